@@ -1,0 +1,53 @@
+// The run context: everything a run shares, in one object that the driver
+// fills once and passes by reference to every engine. Tests build one per
+// case. Fields keep the names the engines use for them.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/node.h"
+#include "support/lca.h"
+#include "support/memo.h"
+
+struct Context {
+    int numTrees = 0;  // number of input trees (at least 2)
+    int leaves = 0;    // leaves per tree, the dummy counted; the dummy's number
+    int total = 0;     // 2*leaves - 1, vertices per input tree
+    int arraySize = 0; // 2*leaves + 1, length of intArray and every leaf-set buffer
+
+    std::vector<std::vector<nodeType*>> direct; // direct[k][i]: vertex i+1 of tree k
+    std::vector<nodeType*> hqq;                 // root of every input tree
+    headPairType hq;                            // two trees: (first, second); more: (last, first)
+    LcaOracle lca;                              // lowest common ancestors of the input trees
+    std::vector<std::string> wordList;          // wordList[i]: label of leaf i+1
+
+    int op = 0;                          // job 1..7
+    std::array<int, 6> flags{1, 1, 1, 1, 1, 1}; // run switches
+    int gBound = 0;                      // bound of the current deepening step
+    int found = 0;                       // set by a search that succeeds within the bound
+    nodeType* isolated = nullptr;        // isolated list of the multi-tree searches
+    nodeType* tip = nullptr;             // where the latest tip-choosing copy wants to branch
+    int tipDist = 0;                     // score (kind) of tip
+    int nextTree = 0;                    // multi-tree: next input tree to bring in
+    std::vector<int> intArray;           // scratch, arraySize ints
+    std::vector<int> treeArray;          // 0..numTrees-1
+    std::vector<int> treeArray2;         // numTrees-1 and 0
+    int tempInt = 0;                     // counter of the network output
+    int index2 = 1;                      // number of the next multi-tree solution block
+    long start = 0;                      // wall-clock seconds at start
+    long end = 0;                        // wall-clock seconds at the end (or now)
+
+    MemoStore memo;   // the memo store of the enumerating searches
+    int notYet = 1;   // two-tree driver: the first "rSPR distance" line is still to come
+
+    // Storage of the input-tree vertices, one block per tree; direct points in.
+    std::vector<std::unique_ptr<nodeType[]>> treeStore;
+
+    nodeType* lca_f(int j, int i, int k) const { return lca.lca_f(j, i, k); }
+};
+
+inline long nowSeconds() { return static_cast<long>(std::time(nullptr)); }

@@ -1,0 +1,296 @@
+// The copy walks both forests once, post-order, and scores every cherry of the
+// first forest as it passes: the score of a cherry is how far apart its two
+// leaves stand in the second forest, read from the depth labels that
+// dist2root wrote and one constant-time LCA query. Special configurations
+// (three and four leaves, and cherries of the second forest) get fixed scores
+// that tell the search it may branch fewer ways.
+#include "core/copy.h"
+
+#include <cstdio>
+
+#include "core/fatal.h"
+
+namespace {
+
+// The two forms differ only in their rules; Rules carries what they read.
+struct Rules {
+    Context& c;
+    nodeType** tipP;
+    int op;
+    int originalTree;
+    bool multi; // the multi-tree form
+};
+
+nodeType* copyOf(nodeType* p) {
+    nodeType* n = newNodeCopy(p);
+    if (n == nullptr) outOfMemory("Out of memory");
+    p->temp = n;
+    n->temp = p;
+    return n;
+}
+
+[[noreturn]] void badChildren(bool flush) {
+    if (flush) std::fflush(stdout);
+    internalStop("error in tree children");
+}
+
+// Distance in the source second forest between the mates of a cherry's leaves.
+int tipDistance(Rules& r, nodeType* p) {
+    nodeType* a = p->left->mate;
+    nodeType* b = p->right->mate;
+    if (a->root != b->root) return r.c.leaves + r.c.leaves / 2;
+    nodeType* w = r.c.lca_f(r.originalTree, a->origin->id, b->origin->id)->temp;
+    return a->dist + b->dist - 2 * w->dist;
+}
+
+void setTip(Rules& r, nodeType* t, int score) {
+    *r.tipP = t;
+    r.c.tipDist = score;
+}
+
+void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
+    Context& c = r.c;
+    if (r.multi) {
+        int d = tipDistance(r, p);
+        if (*r.tipP == nullptr) setTip(r, cp, d);
+        else if (r.op == 3 || r.op == 6 || c.nextTree != c.numTrees) {
+            if (d > c.tipDist) setTip(r, cp, d);
+        } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist)) setTip(r, cp, d);
+        return;
+    }
+    if (p->up == nullptr) {
+        setTip(r, cp, 2);
+        return;
+    }
+    int d = tipDistance(r, p);
+    if (*r.tipP == nullptr) setTip(r, cp, d);
+    else if (r.op == 6 || r.op <= 3) {
+        if (d > c.tipDist) setTip(r, cp, d);
+    } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist)) setTip(r, cp, d);
+}
+
+nodeType* copyFirst(Rules& r, nodeType* p) {
+    const bool choose = r.op < 7;
+    if (p->left == nullptr && p->right == nullptr) {
+        if (choose) p->max = 1;
+        return copyOf(p);
+    }
+    if (p->left == nullptr || p->right == nullptr) badChildren(true);
+    nodeType* l = copyFirst(r, p->left);
+    nodeType* rt = copyFirst(r, p->right);
+    if (!choose) {
+        nodeType* cp = copyOf(p);
+        cp->left = l;
+        cp->right = rt;
+        l->up = cp;
+        rt->up = cp;
+        return cp;
+    }
+    int n = p->left->max + p->right->max;
+    p->max = n;
+    nodeType* cp = copyOf(p);
+    cp->left = l;
+    cp->right = rt;
+    l->up = cp;
+    rt->up = cp;
+    if (n == 2) {
+        cherryRule(r, p, cp);
+    } else if (!r.multi && r.c.flags[5] == 1 && (r.op == 4 || r.op == 5) && r.c.tipDist != 3) {
+        if (n == 3) {
+            int t = tipType3(r.c, p, r.op, r.originalTree);
+            if (t > r.c.tipDist) setTip(r, isLeaf(p->right) ? cp->left : cp->right, t);
+        } else if (p->left->max == 2 && p->right->max == 2) {
+            int t = tipType4(r.c, p);
+            if (t > r.c.tipDist) setTip(r, cp->left, t);
+        }
+    }
+    return cp;
+}
+
+bool secondRuleApplies(Rules& r, nodeType* p) {
+    Context& c = r.c;
+    if (c.tipDist == 3 || c.tipDist == -3 || p->max != 2) return false;
+    if (r.multi) {
+        if (c.nextTree != c.numTrees) return false;
+        if (!(r.op == 1 || r.op == 2 || r.op == 4 || r.op == 5)) return false;
+        return tipType2M(c, p) == 1;
+    }
+    if (r.op == 3 || r.op == 6 || c.flags[3] != 1) return false;
+    if (!(r.op > 3 || c.flags[4] == 1)) return false;
+    return tipType2(c, p, r.op) == 1;
+}
+
+nodeType* copySecond(Rules& r, nodeType* p) {
+    const bool choose = r.op < 7;
+    if (p->left == nullptr && p->right == nullptr) {
+        if (choose) p->max = 1;
+        nodeType* cp = copyOf(p);
+        cp->mate = p->mate->temp;
+        cp->mate->mate = cp;
+        return cp;
+    }
+    if (p->left == nullptr || p->right == nullptr) badChildren(false);
+    nodeType* l = copySecond(r, p->left);
+    nodeType* rt = copySecond(r, p->right);
+    if (choose) p->max = p->left->max + p->right->max;
+    nodeType* cp = copyOf(p);
+    cp->left = l;
+    cp->right = rt;
+    l->up = cp;
+    rt->up = cp;
+    cp->min = 0;
+    if (choose && secondRuleApplies(r, p)) setTip(r, cp, -3);
+    return cp;
+}
+
+// Copies every component of a forest; the first copy heads the new list and
+// each later one goes right after it, so the list reads r0, rk, ..., r1.
+template <class CopyFn>
+nodeType* copyForest(nodeType* root, CopyFn copyFn) {
+    nodeType* first = nullptr;
+    nodeType* cur = root;
+    do {
+        nodeType* cp = copyFn(cur);
+        cp->up = nullptr;
+        if (first == nullptr) {
+            first = cp;
+            cp->next = cp->prev = cp;
+        } else {
+            cp->next = first->next;
+            cp->prev = first;
+            first->next->prev = cp;
+            first->next = cp;
+        }
+        cur = cur->next;
+    } while (cur != nullptr && cur != root);
+    return first;
+}
+
+headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
+    headPairType hp;
+    if (r.op < 7) {
+        r.c.tipDist = 0;
+        dist2roots(root2);
+    }
+    if (r.multi) r.c.tempInt = 0;
+    hp.head[0] = root1 != nullptr ? copyForest(root1, [&](nodeType* p) { return copyFirst(r, p); }) : nullptr;
+    hp.head[1] = root2 != nullptr ? copyForest(root2, [&](nodeType* p) { return copySecond(r, p); }) : nullptr;
+    return hp;
+}
+
+} // namespace
+
+headPairType copyForestPair(Context& c, nodeType* root1, nodeType* root2, nodeType** tipP, int op,
+                            int originalTree) {
+    Rules r{c, tipP, op, originalTree, false};
+    return copyPair(r, root1, root2);
+}
+
+nodeType* copyTree(Context& c, nodeType* p, nodeType** tipP, int op, int originalTree) {
+    Rules r{c, tipP, op, originalTree, false};
+    return copyFirst(r, p);
+}
+
+nodeType* copyTree2(Context& c, nodeType* p, nodeType** tipP, int op) {
+    Rules r{c, tipP, op, 1, false};
+    return copySecond(r, p);
+}
+
+headPairType copyForestPairM(Context& c, nodeType* root1, nodeType* root2) {
+    Rules r{c, &c.tip, c.op, 0, true};
+    return copyPair(r, root1, root2);
+}
+
+nodeType* copyTreeM(Context& c, nodeType* p) {
+    Rules r{c, &c.tip, c.op, 0, true};
+    return copyFirst(r, p);
+}
+
+nodeType* copyTree2M(Context& c, nodeType* p) {
+    Rules r{c, &c.tip, c.op, 0, true};
+    return copySecond(r, p);
+}
+
+static nodeType* otherChild(nodeType* parent, nodeType* child) {
+    return parent->left == child ? parent->right : parent->left;
+}
+
+int tipType2(Context& c, nodeType* t, int op) {
+    nodeType* a = t->left->mate;
+    nodeType* b = t->right->mate;
+    nodeType* pa = a->up;
+    nodeType* pb = b->up;
+    if (pa == nullptr || pb == nullptr) return 0;
+    nodeType* s;
+    nodeType* nextToS; // the leaf of t whose mate stands next to s in the first forest
+    if (pa->up == pb && isLeaf(s = otherChild(pa, a))) {
+        nextToS = t->left;
+    } else if (pb->up == pa && isLeaf(s = otherChild(pb, b))) {
+        nextToS = t->right;
+    } else {
+        return 0;
+    }
+    if (op > 3) return 1;
+    nodeType* sm = s->mate;
+    if (sm != nullptr && sm->up != nullptr && otherChild(sm->up, sm)->id == c.leaves) return 0;
+    return nextToS->id != c.leaves ? 1 : 0;
+}
+
+int tipType2M(Context& c, nodeType* t) { return tipType2(c, t, c.op); }
+
+int tipType3(Context& c, nodeType* t, int /*op*/, int originalTree) {
+    nodeType* s = isLeaf(t->left) ? t->left : t->right;
+    nodeType* ch = isLeaf(t->left) ? t->right : t->left;
+    nodeType* a = ch->left->mate;
+    nodeType* b = ch->right->mate;
+    nodeType* s2 = s->mate;
+    if (a->root != b->root || a->root != s2->root) return c.leaves - 1 + c.leaves / 2;
+    nodeType* far = a->dist >= b->dist ? a : b;
+    nodeType* near = far == a ? b : a;
+    auto W = [&](nodeType* x, nodeType* y) { return c.lca_f(originalTree, x->origin->id, y->origin->id)->temp; };
+    auto D = [&](nodeType* x, nodeType* y) { return x->dist + y->dist - 2 * W(x, y)->dist; };
+    if (W(far, s2)->up == W(far, near) && D(far, near) == 4 && D(near, s2) == 3 && D(far, s2) == 3)
+        return 2 * c.leaves + 2;
+    return 0;
+}
+
+int tipType4(Context& c, nodeType* t) {
+    nodeType* u1 = t->left->left->mate;
+    nodeType* u2 = t->left->right->mate;
+    nodeType* w1 = t->right->left->mate;
+    nodeType* w2 = t->right->right->mate;
+    auto sib = [](nodeType* x, nodeType* y) { return x->up != nullptr && x->up == y->up; };
+    nodeType* p1;
+    nodeType* p2;
+    if (sib(u1, w1) && sib(u2, w2)) {
+        p1 = u1->up;
+        p2 = u2->up;
+    } else if (sib(u1, w2) && sib(w1, u2)) {
+        p1 = u1->up;
+        p2 = u2->up;
+    } else {
+        return 0;
+    }
+    if (p1->up == p2->up) return 2 * c.leaves + 4;
+    return 0;
+}
+
+void dist2root(nodeType* root, int dist, int id) {
+    nodeType* v = root;
+    while (v != nullptr) {
+        v->dist = dist;
+        v->root = id;
+        v->origin->temp = v;
+        if (v->left != nullptr) dist2root(v->left, dist + 1, id);
+        v = v->right;
+        ++dist;
+    }
+}
+
+void dist2roots(nodeType* root1) {
+    nodeType* r = root1;
+    do {
+        dist2root(r, 0, r->id);
+        r = r->next;
+    } while (r != nullptr && r != root1);
+}

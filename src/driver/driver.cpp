@@ -1,0 +1,276 @@
+#include "driver/driver.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/fatal.h"
+#include "core/traverse.h"
+#include "input/input.h"
+#include "twotree/driver2.h"
+
+namespace {
+
+const char* const kOptions[] = {"HN", "MAAF", "MAAFs", "rSPRDist", "MAF", "MAFs", "LB"};
+
+int usage() {
+    std::puts("Usage: Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]");
+    std::puts("");
+    std::puts("1. Save the file Vornix64.exe in a folder (say, folderA);");
+    std::puts("2. Run cmd.exe and use the \"cd\" command to move to \"folderA\";");
+    std::puts("3. Create a file (say, treeFile.newick) containing at least two trees in Newick format;");
+    std::puts("4. Save the file (treeFile.newick) in \"folderA\";");
+    std::puts("5. Type \"Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]\" in the command line, ");
+    std::puts("   Time_Bound_in_Seconds is effective only when Option = LB.");
+    for (;;) {
+        std::printf("okay? Y(yes)");
+        std::fflush(stdout);
+        char ch;
+        if (std::scanf("%c", &ch) != 1) break; // end of input stops the prompt
+        if ((ch & ~0x20) == 'Y') break;
+    }
+    return 1;
+}
+
+// The whole file as text; a directory or a read error counts as a failure to open.
+std::string readWholeFile(const char* name) {
+    struct stat st;
+    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) inputErrorf("Failed to open %s\n", name);
+    FILE* fp = std::fopen(name, "rb");
+    if (fp == nullptr) inputErrorf("Failed to open %s\n", name);
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
+    bool bad = std::ferror(fp) != 0;
+    std::fclose(fp);
+    if (bad) inputErrorf("Failed to open %s\n", name);
+    return text;
+}
+
+// Reads the next integer of an edge file; false at its end.
+bool nextInt(const std::string& s, size_t& pos, int& out) {
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r')) ++pos;
+    if (pos >= s.size()) return false;
+    bool neg = false;
+    if (s[pos] == '-') {
+        neg = true;
+        ++pos;
+    }
+    if (pos >= s.size() || s[pos] < '0' || s[pos] > '9') return false;
+    long v = 0;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+        v = v * 10 + (s[pos++] - '0');
+        if (v > 2000000000L) return false;
+    }
+    out = static_cast<int>(neg ? -v : v);
+    return true;
+}
+
+[[noreturn]] void badEdgeFile() { inputError("Error in a temporary file"); }
+
+} // namespace
+
+void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
+    const int numTrees = static_cast<int>(edgeFiles.size());
+    std::vector<int> num_leaves(numTrees);
+    std::vector<size_t> pos(numTrees, 0);
+    for (int j = 0; j < numTrees; ++j)
+        if (!nextInt(edgeFiles[j], pos[j], num_leaves[j])) inputErrorf("The %d-th temporary file is empty\n", j + 1);
+    for (int j = 1; j < numTrees; ++j)
+        if (num_leaves[j] != num_leaves[0]) inputError("The trees do not have the same leaf sets.");
+    c.numTrees = numTrees;
+    c.leaves = num_leaves[0];
+    // A tree with no taxa has nothing to compare; the parse warnings said why.
+    if (c.leaves < 2) inputError("The trees hold no taxa.");
+    c.arraySize = 2 * c.leaves + 1;
+    c.total = 2 * c.leaves - 1;
+    c.hqq.assign(numTrees, nullptr);
+    c.direct.assign(numTrees, {});
+    c.treeStore.clear();
+    for (int j = 0; j < numTrees; ++j) {
+        c.treeStore.emplace_back(new (std::nothrow) nodeType[c.total]());
+        nodeType* block = c.treeStore.back().get();
+        if (block == nullptr) outOfMemory("Out of memory.");
+        c.direct[j].resize(c.total);
+        for (int i = 0; i < c.total; ++i) {
+            nodeType* v = &block[i];
+            v->id = i + 1;
+            v->isCuttable = 1;
+            v->origin = v;
+            c.direct[j][i] = v;
+        }
+        nodeType* root = c.direct[j][c.total - 1];
+        c.hqq[j] = root;
+        root->next = root->prev = root;
+        // leaves - 1 internal vertices, two lines each: "a b" then "a d".
+        for (int r = 0; r < c.leaves - 1; ++r) {
+            int a, b, cc, d;
+            const std::string& s = edgeFiles[j];
+            if (!nextInt(s, pos[j], a) || !nextInt(s, pos[j], b) || !nextInt(s, pos[j], cc) ||
+                !nextInt(s, pos[j], d) || a != cc)
+                badEdgeFile();
+            // The parser only ever numbers internal vertices above the leaves; anything
+            // else (possible after a parse warning) cannot be laid out safely.
+            if (a <= c.leaves || a > c.total || b < 1 || b > c.total || d < 1 || d > c.total || b == d ||
+                b == a || d == a)
+                badEdgeFile();
+            nodeType* va = c.direct[j][a - 1];
+            nodeType* vb = c.direct[j][b - 1];
+            nodeType* vd = c.direct[j][d - 1];
+            if (va->left != nullptr || vb->up != nullptr || vd->up != nullptr) badEdgeFile();
+            va->left = vb;
+            va->right = vd;
+            vb->up = va;
+            vd->up = va;
+        }
+        root->up = nullptr;
+        root->isCuttable = 0;
+        root->type = -1;
+        // Every vertex must hang below the root exactly once.
+        int reached = 0;
+        std::vector<nodeType*> stack{root};
+        while (!stack.empty()) {
+            nodeType* v = stack.back();
+            stack.pop_back();
+            if (++reached > c.total) badEdgeFile();
+            if ((v->left == nullptr) != (v->right == nullptr)) badEdgeFile();
+            if (v->left != nullptr) {
+                if (v->id <= c.leaves) badEdgeFile();
+                stack.push_back(v->left);
+                stack.push_back(v->right);
+            } else if (v->id > c.leaves) {
+                badEdgeFile();
+            }
+        }
+        if (reached != c.total || root->left == nullptr || root->left->id != c.leaves) badEdgeFile();
+    }
+    c.treeArray.resize(numTrees);
+    for (int j = 0; j < numTrees; ++j) c.treeArray[j] = j;
+    c.treeArray2 = {numTrees - 1, 0};
+    c.hq.head[0] = c.hqq[numTrees - 1];
+    c.hq.head[1] = c.hqq[0];
+    for (int j = 0; j < numTrees; ++j)
+        for (int i = 0; i < c.leaves; ++i) c.direct[j][i]->mate = c.direct[(j + 1) % numTrees][i];
+    for (int j = 0; j < numTrees; ++j) postOrder2(c.hqq[j], 1);
+    c.intArray.assign(c.arraySize, 0);
+    if (c.memo.init(2 * c.leaves + 1) == 0) outOfMemory("Out of memory.");
+}
+
+void pairFirstTwoTrees(Context& c) {
+    for (int i = 0; i < c.leaves; ++i) {
+        c.direct[0][i]->mate = c.direct[1][i];
+        c.direct[1][i]->mate = c.direct[0][i];
+    }
+}
+
+namespace {
+
+int run(Context& c, int argc, char** argv) {
+    c.start = nowSeconds();
+    if (argc - 1 != 2 && argc - 1 != 3) return usage();
+    c.flags.fill(1);
+    const char* option = argv[1];
+    int op = 0;
+    if (option[0] != '\0') {
+        for (int k = 0; k < 7; ++k)
+            if (std::strcmp(option + 1, kOptions[k]) == 0) {
+                op = k + 1;
+                break;
+            }
+    }
+    if (op == 0) inputError("bad option.");
+    c.op = op;
+    int noILP = 0, timeBound = -1;
+    if (argc - 1 == 3) {
+        timeBound = std::atoi(argv[3]);
+        if (timeBound <= 0) noILP = 1;
+    }
+    std::string text = readWholeFile(argv[2]);
+    int numTrees = countTrees(text);
+    if (numTrees < 2) inputError("At least two trees are necessary.");
+    std::vector<std::string> numbered;
+    c.wordList = readInNewickMulti(text, numTrees, numbered);
+    text.clear();
+    text.shrink_to_fit();
+    std::vector<std::string> edgeFiles(numTrees);
+    for (int j = 0; j < numTrees; ++j) {
+        edgeFiles[j] = readInData(numbered[j]);
+        numbered[j].clear();
+        numbered[j].shrink_to_fit();
+    }
+    buildInputTrees(c, edgeFiles);
+    edgeFiles.clear();
+
+    if (numTrees == 2) {
+        c.hq.head[0] = c.hqq[0];
+        c.hq.head[1] = c.hqq[1];
+        for2trees(c, op == 7 ? 1 : op);
+    } else {
+        if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
+        (void)noILP;
+        (void)timeBound;
+        if (op != 7) pairFirstTwoTrees(c);
+        inputError(op == 7 ? "Option LB with three or more trees is not available yet."
+                           : "Three or more trees are not supported yet; give exactly two trees.");
+    }
+    c.lca.release();
+    if (c.memo.alive()) c.memo.clear();
+    c.end = nowSeconds();
+    std::printf("Elapsed time: %ld\n", c.end - c.start);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int runMain(int argc, char** argv) {
+    Context c;
+    try {
+        return run(c, argc, argv);
+    } catch (const Failure& f) {
+        std::fputs(f.text.c_str(), stdout);
+        std::fflush(stdout);
+        return f.status;
+    } catch (const std::bad_alloc&) {
+        std::puts("Out of memory.");
+        std::fflush(stdout);
+        return 1;
+    }
+}
+
+namespace {
+struct ThreadArgs {
+    int argc;
+    char** argv;
+    int status;
+};
+
+void* threadMain(void* p) {
+    auto* a = static_cast<ThreadArgs*>(p);
+    a->status = runMain(a->argc, a->argv);
+    return nullptr;
+}
+} // namespace
+
+int runMainWithLargeStack(int argc, char** argv) {
+    ThreadArgs args{argc, argv, 1};
+    // Stack memory is committed only as it is touched; try big first.
+    for (size_t gib : {4UL, 1UL}) {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_t th;
+        bool ok = pthread_attr_setstacksize(&attr, gib << 30) == 0 &&
+                  pthread_create(&th, &attr, threadMain, &args) == 0;
+        pthread_attr_destroy(&attr);
+        if (ok) {
+            pthread_join(th, nullptr);
+            return args.status;
+        }
+    }
+    return runMain(argc, argv);
+}

@@ -1,0 +1,3 @@
+#include "driver/driver.h"
+
+int main(int argc, char** argv) { return runMainWithLargeStack(argc, argv); }

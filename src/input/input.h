@@ -1,0 +1,53 @@
+// Tree input: the Newick tree file becomes one numbered tree per input tree
+// (labels replaced by their numbers in the first tree's label table), and each
+// numbered tree becomes an edge file with a dummy leaf and a new root.
+//
+// Labels: an unquoted label is a maximal run of characters other than blanks,
+// tabs, line breaks and ( ) [ ] ' " : ; , ; a quoted label is '...' (with ''
+// for one quote) or "...". Branch lengths (':' and a number), comments [...]
+// and the name or support value written after ')' are skipped. Everything
+// works on memory buffers and without recursion, so trees of any depth load.
+// Every failure throws Failure (core/fatal.h) with its one-line message.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Number of trees: the ';' outside quoted labels and comments. Throws Failure
+// when the text is not plain text or a quoted label or comment is left open,
+// since the count would mean nothing then.
+int countTrees(const std::string& text);
+
+// Reads numTrees trees: numbers the first tree's labels 1, 2, ... in order of
+// appearance, checks the other trees against that table and writes tree t as
+// numbered Newick into numbered[t] (only '(' ')' ',' ';' and numbers). Returns
+// the label table: entry i is the label of leaf i+1 in printed form.
+std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees,
+                                           std::vector<std::string>& numbered);
+
+// Parses one numbered tree and returns its edge file: the dummy leaf's number
+// ("%d\n"), then two "%d %d\n" lines per internal vertex, parent first, the
+// child that becomes `left` on the first line. The three warnings go to
+// standard output and the file is completed all the same.
+std::string readInData(const std::string& numbered);
+
+// How a label is printed: quoted (with inner quotes doubled) when it holds a
+// blank or one of ( ) [ ] ' " : ; , so that it reads back as the same label.
+std::string printedLabel(const std::string& label);
+
+union valueType {
+    int dValue; // a number or, once joined, a vertex number
+    char cValue; // a structure character
+};
+
+struct tokenType {
+    char type; // 1 a number, 0 a single character
+    valueType value;
+};
+
+// The token that starts at buffer[*ip] (after blanks and tabs); *ip moves past
+// it. The end of the buffer reads as the character '\0' and is not passed.
+// The token comes from malloc and is the caller's to free; nullptr when it
+// cannot be allocated.
+tokenType* nextToken(const std::string& buffer, std::size_t* ip);

@@ -1,0 +1,169 @@
+#include "twotree/approx.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/cuts.h"
+#include "core/fatal.h"
+#include "core/traverse.h"
+
+namespace {
+
+// The cuts of this test never refuse the dummy.
+constexpr int kOp = 4;
+
+void push(TipType** head, nodeType* t) {
+    auto* cell = new (std::nothrow) TipType{t, *head};
+    if (cell == nullptr) outOfMemory("Out of memory");
+    *head = cell;
+}
+
+void freeTips(TipType* t) {
+    while (t != nullptr) {
+        TipType* nx = t->next;
+        delete t;
+        t = nx;
+    }
+}
+
+nodeType* other(nodeType* parent, nodeType* child) { return parent->left == child ? parent->right : parent->left; }
+
+void cutAbove(const Context& c, headPairType* hpp, nodeType* v) { cutNodeInTree2(c, hpp->head[1], v, kOp, 0); }
+
+} // namespace
+
+void clearRoot(nodeType* p) {
+    while (p != nullptr) {
+        p->root = 0;
+        clearRoot(p->left);
+        p = p->right;
+    }
+}
+
+void clearRoots(nodeType* root1) {
+    nodeType* r = root1;
+    do {
+        clearRoot(r);
+        r = r->next;
+    } while (r != root1);
+}
+
+void findAllTips(nodeType* p, TipType** tipHead) {
+    if (p == nullptr) return;
+    p->root = 0;
+    if (isLeaf(p)) return;
+    if (isLeaf(p->left) && isLeaf(p->right)) {
+        push(tipHead, p);
+        return;
+    }
+    findAllTips(p->left, tipHead);
+    findAllTips(p->right, tipHead);
+}
+
+void findNextTip(nodeType* tip, TipType** tipHead) {
+    if (tip->up == nullptr || !isLeaf(tip)) return;
+    if (isLeaf(other(tip->up, tip))) push(tipHead, tip->up);
+}
+
+int approxMaf(const Context& c, headPairType* hpp, int bound) {
+    clearRoots(hpp->head[1]);
+    TipType* tipHead = nullptr;
+    findAllTips(hpp->head[0], &tipHead);
+    for (;;) {
+        if (bound < 0) {
+            cleanUp(hpp);
+            freeTips(tipHead);
+            return 0;
+        }
+        nodeType* p = hpp->head[0];
+        if (isLeaf(p) || (isLeaf(p->left) && isLeaf(p->right))) break;
+        if (tipHead == nullptr) {
+            std::printf("inconsistant tip list 2\n");
+            check(hpp->head[0]);
+            stopPrinted();
+        }
+        TipType* cell = tipHead;
+        tipHead = cell->next;
+        nodeType* tip = cell->tip;
+        nodeType* leaf1 = tip->left;
+        nodeType* leaf2 = tip->right;
+        nodeType* f1 = leaf1->mate;
+        nodeType* f2 = leaf2->mate;
+        nodeType* u1 = f1->up;
+        nodeType* u2 = f2->up;
+
+        if (u1 == nullptr || u1 == u2) { // a: already common, or leaf1 stands alone
+            cutLeafInTree1(c, leaf1, kOp);
+            if (f1->up != nullptr) cutAbove(c, hpp, f1);
+            findNextTip(tip, &tipHead);
+            delete cell;
+            continue;
+        }
+        if (u2 == nullptr) { // b
+            cutLeafInTree1(c, leaf2, kOp);
+            findNextTip(tip, &tipHead);
+            delete cell;
+            continue;
+        }
+        --bound;
+        nodeType* s1 = other(u1, f1);
+        nodeType* s2 = other(u2, f2);
+        if (u2->up == u1) { // c
+            cutAbove(c, hpp, s2);
+            cell->next = tipHead;
+            tipHead = cell;
+            continue;
+        }
+        if (u1->up == u2) { // d
+            cutAbove(c, hpp, s1);
+            cell->next = tipHead;
+            tipHead = cell;
+            continue;
+        }
+        if (isLeaf(s1) && s1->mate->up == tip->up) { // e
+            cutAbove(c, hpp, f2);
+            cutLeafInTree1(c, leaf2, kOp);
+            delete cell;
+            push(&tipHead, tip->up);
+            continue;
+        }
+        if (isLeaf(s2) && s2->mate->up == tip->up) { // f
+            cutAbove(c, hpp, f1);
+            cutLeafInTree1(c, leaf1, kOp);
+            delete cell;
+            push(&tipHead, tip->up);
+            continue;
+        }
+        // g: cut f1, f2 and one pendant subtree between them
+        for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 1;
+        nodeType* q = u2;
+        while (q->up != nullptr && q->root == 0) q = q->up;
+        bool below = q->root == 1;
+        for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 0;
+        if (below) {
+            cutAbove(c, hpp, q == u1 ? s2 : s1);
+            nodeType* m1 = leaf1->mate;
+            if (m1->up != nullptr) cutAbove(c, hpp, m1);
+        } else {
+            cutAbove(c, hpp, f1);
+        }
+        nodeType* m2 = leaf2->mate;
+        if (m2->up != nullptr) cutAbove(c, hpp, m2);
+        nodeType* parent = tip->up;
+        cutLeafInTree1(c, leaf1, kOp); // tip now stands for leaf2
+        nodeType* sibling = other(parent, tip);
+        if (tipHead != nullptr && tipHead->tip == sibling) tipHead->tip = parent;
+        cutLeafInTree1(c, tip, kOp); // parent absorbs the sibling
+        if (isLeaf(parent)) findNextTip(parent, &tipHead);
+        delete cell;
+    }
+    nodeType* p = hpp->head[0];
+    bool cherry = !isLeaf(p);
+    if (cherry ? (tipHead == nullptr || tipHead->next != nullptr) : tipHead != nullptr) {
+        freeTips(tipHead);
+        internalStop("inconsistant tip list");
+    }
+    freeTips(tipHead);
+    cleanUp(hpp);
+    return 1;
+}

@@ -1,0 +1,114 @@
+#include "twotree/driver2.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/common.h"
+#include "twotree/cluster.h"
+#include "twotree/maaf.h"
+#include "twotree/maf.h"
+#include "twotree/solution.h"
+
+int rSPRDist(Context& c, headPairType* hpp, int* intArray) {
+    int bound = 0;
+    while (rSPRDist2(c, hpp, bound, intArray) != 1) ++bound;
+    return bound;
+}
+
+int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray) {
+    int result = 0;
+    nodeType* isolated = nullptr;
+    probType prob;
+    distance(c, hpp, bound, &isolated, intArray, 1, &result, &prob, bound);
+    freeIsolated(&isolated, nullptr);
+    return result;
+}
+
+int hybNumber(Context& c, headPairType* hpp, int* intArray) {
+    headPairType hp2 = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
+    int bound = rSPRDist(c, &hp2, intArray);
+    cleanUp(&hp2);
+    if (c.notYet == 1) {
+        std::printf("rSPR distance: %d\n", bound);
+        c.end = nowSeconds();
+        std::printf("Time so far: %ld\n", c.end - c.start);
+        c.notYet = 0;
+    }
+    while (hybNumber2(c, hpp, bound, intArray) != 1) ++bound;
+    return bound;
+}
+
+void for2trees(Context& c, int op) {
+    c.flags[4] = 0;
+    c.flags[5] = c.flags[3] = c.flags[2] = c.flags[1] = 1;
+    if (op > 3) {
+        c.flags[0] = 0;
+        c.flags[5] = 0;
+    } else {
+        c.flags[0] = 1;
+    }
+    // A failure here is a failure of the run, not a completed run.
+    if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
+    postOrder2(c.hq.head[0], 1);
+    postOrder2(c.hq.head[1], 1);
+
+    headPairType hp = copyForestPairPlain(c, c.hq.head[0], c.hq.head[1]);
+    probType* globalProbP = preprocess(c, &hp);
+    nodeType* isolated = nullptr;
+    std::vector<int> intArray0(c.arraySize);
+    int* intArray = intArray0.data();
+
+    if (globalProbP->next != nullptr)
+        for (probType* p = globalProbP; p != nullptr; p = p->next) reduceForest(&p->nodePair);
+
+    int number = 1;
+    for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
+        if (op <= 3) std::printf("Solving the %d-th problem:\n", number);
+        if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
+        int gBound = 0;
+        if (c.flags[1] == 1 && (op == 1 || op == 2 || op == 3 || op == 6)) {
+            hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
+            if (op == 3) {
+                std::puts("Now computing the hybridization number ...");
+                gBound = hybNumber(c, &hp, intArray);
+                std::printf("hybridization number is: %d\n", gBound);
+            } else {
+                std::puts("Now computing the rSPR distance ...");
+                gBound = rSPRDist(c, &hp, intArray);
+                std::printf("rSPR distance is: %d\n", gBound);
+            }
+            c.end = nowSeconds();
+            std::printf("Time: %ld\n", c.end - c.start);
+            std::fflush(stdout);
+            cleanUp(&hp);
+        }
+        isolated = nullptr;
+        int found = 0;
+        do {
+            if (op == 1 || op == 4) std::printf("%d ", gBound);
+            if (op <= 3)
+                distance(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
+            else
+                distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
+            if (isolated != nullptr) internalStop("error: isolated");
+            std::fflush(stdout);
+            ++gBound;
+        } while (found == 0);
+        c.memo.clear();
+    }
+
+    long long sum = 0;
+    for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
+    if (op <= 3) std::printf("\n*** Hybridization number: %lld ***\n", sum);
+    else std::printf("\n*** rSPR distance: %lld ***\n", sum);
+    if (op == 2 || op == 3 || op == 5 || op == 6) {
+        std::printf("Number of solutions: %d\n", numberOfSolutions(globalProbP));
+        std::fflush(stdout);
+        outputSolutions(c, globalProbP, static_cast<int>(sum), op, intArray);
+    }
+    c.end = nowSeconds();
+    std::printf("*** Total time: %ld ***\n", c.end - c.start);
+    std::fflush(stdout);
+    cleanProblems(globalProbP);
+    c.lca.release();
+}

@@ -1,0 +1,16 @@
+// The two-tree driver: runs every job on exactly two trees. It splits the
+// pair into independent problems at common clusters (acyclic jobs), finds for
+// each the least bound at which its search succeeds, prints the sum and, when
+// the job asks, every combination of the recorded forests.
+#pragma once
+
+#include "core/context.h"
+
+void for2trees(Context& c, int op);
+
+// The rSPR distance of a pair: the least bound that rSPRDist2 accepts.
+int rSPRDist(Context& c, headPairType* hpp, int* intArray);
+// 1 when the pair has an acyclic agreement forest within bound cuts.
+int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray);
+// The hybridization number of a pair, starting from its rSPR distance.
+int hybNumber(Context& c, headPairType* hpp, int* intArray);

@@ -1,0 +1,308 @@
+#include "twotree/maaf.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/common.h"
+#include "twotree/maf.h"
+
+namespace {
+
+nodeType* other(nodeType* parent, nodeType* child) { return parent->left == child ? parent->right : parent->left; }
+
+bool siblingIsDummy(const Context& c, nodeType* f) {
+    return f->up != nullptr && other(f->up, f)->id == c.leaves;
+}
+
+nodeType*** newMatrix(int rows, int cols) {
+    auto*** m = new (std::nothrow) nodeType**[rows];
+    if (m == nullptr) outOfMemory("Out of memory.");
+    for (int j = 0; j < rows; ++j) {
+        m[j] = new (std::nothrow) nodeType*[cols > 0 ? cols : 1];
+        if (m[j] == nullptr) outOfMemory("Out of memory.");
+    }
+    return m;
+}
+
+struct MaafNode {
+    Context& c;
+    headPairType* hpp;
+    int bound;
+    nodeType** isolatedP;
+    int* intArray;
+    int op;
+    int* foundP;
+    probType* prob;
+    int gBound;
+    nodeType* oldIsolated = nullptr;
+
+    bool stopNow() const { return op != 3 && *foundP != 0; }
+
+    bool passes(headPairType& hp, int k) {
+        headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
+        int r = rSPRDist2(c, &cp, bound - k, intArray);
+        cleanUp(&cp);
+        return r == 1;
+    }
+
+    void finishBranch(headPairType& hp) {
+        cleanUp(&hp);
+        freeIsolated(isolatedP, oldIsolated);
+    }
+
+    headPairType tipCopy(nodeType** tip) {
+        *tip = nullptr;
+        return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
+    }
+
+    // The tip leaf that branch 1 cuts.
+    nodeType* chooseU(nodeType* tip, int kind) {
+        if (op == 3 || kind != 3) return tip->left;
+        nodeType* a = tip->left->mate;
+        nodeType* b = tip->right->mate;
+        if (b->up != nullptr && b->up->up == a->up) return tip->left;
+        if (a->up != nullptr && a->up->up == b->up) return tip->right;
+        internalStop("wrong tip.1");
+    }
+
+    void cutTipLeaf(nodeType* leaf) {
+        nodeType* m = leaf->mate;
+        cutLeafInTree1(c, leaf, op);
+        cutLeafInTree2(c, m, op, isolatedP);
+    }
+
+    void succeed() {
+        if (acceptSolution(c, intArray, op, foundP, prob, gBound, "inconsistent hybNum."))
+            recordIsolated(prob, *isolatedP, gBound);
+        freeIsolated(isolatedP, oldIsolated);
+    }
+
+    void complete();
+};
+
+void MaafNode::complete() {
+    nodeType* r2 = hpp->head[1];
+    if (!isLeaf(r2) && (!isLeaf(r2->left) || !isLeaf(r2->right)))
+        internalStop("Forest 2 is inconsistent with Tree 1.");
+    if (isLeaf(r2)) internalStop("Forest 2 is inconsistent with Tree 1.");
+    nodeType* last = newNodeCopy(r2);
+    if (last == nullptr) outOfMemory("Out of memory. 14");
+    last->up = last->left = last->right = nullptr;
+    last->next = *isolatedP;
+    *isolatedP = last;
+    cleanUp(hpp);
+
+    findClusters(c, *isolatedP, intArray);
+    int count = 0;
+    nodeType*** matrix = createMatrix(c, intArray, &count);
+    if (count == 1) {
+        freeMatrix(matrix, c.numTrees);
+        resetScratch(c);
+        succeed();
+        return;
+    }
+    bool consistent = true;
+    for (int k = 0; k < count && consistent; ++k) {
+        nodeType* a = matrix[0][k];
+        nodeType* b = matrix[1][k];
+        if (a == nullptr || b == nullptr || (a->prev == nullptr) != (b->prev == nullptr) ||
+            (a->next == nullptr) != (b->next == nullptr))
+            consistent = false;
+    }
+    if (!consistent) {
+        std::printf("unexpected null pointer.\n");
+        std::fflush(stdout);
+    }
+    vType* g = createGraph(c, matrix, count, c.treeArray.data(), c.numTrees);
+    cycleType cycle = DFS(g, count);
+    clearGraph(g, count);
+    if (cycle.length > 0) {
+        quickSort2(cycle.head, 0, cycle.length - 1);
+        cutMore(c, matrix, count, c.numTrees, bound, cycle, intArray, op, foundP, prob, gBound);
+        delete[] cycle.head;
+        freeMatrix(matrix, c.numTrees);
+        resetScratch(c);
+        freeIsolated(isolatedP, oldIsolated);
+        return;
+    }
+    freeMatrix(matrix, c.numTrees);
+    resetScratch(c);
+    succeed();
+}
+
+} // namespace
+
+void resetScratch(Context& c) {
+    for (int j = 0; j < c.numTrees; ++j) {
+        for (nodeType* v : c.direct[j]) {
+            v->num = v->debug = 0;
+            v->next = v->prev = nullptr;
+        }
+        nodeType* root = c.hqq.empty() ? c.hq.head[j] : c.hqq[j];
+        root->up = nullptr;
+        root->next = root->prev = root;
+    }
+}
+
+void freeMatrix(nodeType*** matrix, int rows) {
+    for (int j = 0; j < rows; ++j) delete[] matrix[j];
+    delete[] matrix;
+}
+
+nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP) {
+    int count = 0;
+    for (int i = 0; array[i] >= 0; ++i)
+        if (array[i] == 0) ++count;
+    *forest_sizeP = count;
+    nodeType*** m = newMatrix(c.numTrees, count);
+    resetScratch(c);
+    for (int j = 0; j < c.numTrees; ++j) {
+        int h = 0;
+        for (int k = 0; k < count; ++k) {
+            int end = h;
+            while (array[end] != 0) ++end;
+            quickSort(array, h, end - 1, j, c.direct);
+            nodeType* v = c.direct[j][array[h] - 1];
+            if (v->id != array[h]) internalStop("error in the direct array");
+            v->debug = 1;
+            nodeType* top = v;
+            for (int i = h + 1; i < end; ++i) {
+                nodeType* leaf = c.direct[j][array[i] - 1];
+                leaf->debug = 1;
+                c.lca_f(j, array[i - 1], array[i])->debug = 1;
+                top = c.lca_f(j, top->id, array[i]);
+            }
+            m[j][k] = top;
+            top->debug = 2;
+            h = end + 1;
+        }
+        // Each marked vertex learns the two parts its component splits into
+        // there: prev is the part holding the smaller leaf number.
+        for (int id = 1; id <= c.leaves; ++id) {
+            nodeType* p = c.direct[j][id - 1];
+            p->num = id;
+            if (p->debug > 1) continue;
+            int t = id;
+            for (;;) {
+                nodeType* child = p;
+                nodeType* r = p->up;
+                while (r->debug == 0) {
+                    child = r;
+                    r = r->up;
+                }
+                if (r->left == child) r->prev = p;
+                else r->next = p;
+                if (r->num == 0 || r->num > t) r->num = t;
+                if (r->prev != nullptr && r->next != nullptr && r->prev->num > r->next->num) {
+                    nodeType* tmp = r->prev;
+                    r->prev = r->next;
+                    r->next = tmp;
+                }
+                p->debug = 3;
+                if (r->debug > 1) break;
+                p = r;
+                t = r->num;
+            }
+        }
+    }
+    return m;
+}
+
+void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int bound, cycleType cycle,
+             int* intArray, int op, int* foundP, probType* globalProbP, int gBound) {
+    if (bound <= 0) return;
+    const int size = forest_size + 1;
+    nodeType*** split = newMatrix(num_trees, size);
+    for (int e = 0; e < cycle.length; ++e) {
+        const int k = cycle.head[e];
+        nodeType* root2 = lcaPPP[1][k];
+        if (isLeaf(root2) || root2->left->id == c.leaves || root2->right->id == c.leaves) continue;
+        bool empty = false;
+        for (int j = 0; j < num_trees; ++j) {
+            for (int h = 0; h < forest_size; ++h) split[j][h] = lcaPPP[j][h];
+            split[j][k] = lcaPPP[j][k]->prev;
+            split[j][forest_size] = lcaPPP[j][k]->next;
+            if (split[j][k] == nullptr || split[j][forest_size] == nullptr) empty = true;
+        }
+        if (empty) {
+            // A part that is not there cannot be placed in the graph: skip this split.
+            std::printf("initially empty 3 at k = %d\n", k);
+            std::fflush(stdout);
+            continue;
+        }
+        vType* g = createGraph(c, split, size, c.treeArray.data(), num_trees);
+        cycleType inner = DFS(g, size);
+        clearGraph(g, size);
+        if (inner.length > 0) {
+            quickSort2(inner.head, 0, inner.length - 1);
+            cutMore(c, split, size, num_trees, bound - 1, inner, intArray, op, foundP, globalProbP, gBound);
+            delete[] inner.head;
+            if (op != 3 && *foundP != 0) break;
+            continue;
+        }
+        findClusters2(c, split[1], size, intArray);
+        if (acceptSolution(c, intArray, op, foundP, globalProbP, gBound, "inconsistent hybNum."))
+            recordRoots(globalProbP, split[1], size, gBound);
+        if (op != 3) break;
+    }
+    freeMatrix(split, num_trees);
+}
+
+void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+              int* foundP, probType* globalProbP, int gBound) {
+    MaafNode n{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound};
+    if (bound < 0 || n.stopNow()) return;
+    for (;;) {
+        int changed = reduceForest(hpp);
+        int moved = moveIsolated(c, hpp->head[1], isolatedP, op);
+        if (moved == -1) return; // the dummy alone ends the node
+        if (changed == 0 && moved == 0) break;
+    }
+    n.oldIsolated = *isolatedP;
+    nodeType* r1 = hpp->head[0];
+    if (isLeaf(r1->left) && isLeaf(r1->right)) {
+        n.complete();
+        return;
+    }
+
+    nodeType* tip = nullptr;
+    headPairType hp = n.tipCopy(&tip);
+    const int kind = c.tipDist;
+
+    // Branch 1: cut u.
+    nodeType* u = n.chooseU(tip, kind);
+    bool skip1 = siblingIsDummy(c, u->mate);
+    if (!skip1) {
+        const char leftCuttable = u->isCuttable;
+        n.cutTipLeaf(u);
+        if (n.passes(hp, 1) && leftCuttable) distance(c, &hp, bound - 1, isolatedP, intArray, op, foundP, globalProbP, gBound);
+        n.finishBranch(hp);
+        if (n.stopNow()) return;
+        hp = n.tipCopy(&tip);
+        u = n.chooseU(tip, kind);
+    }
+
+    // Branch 2: cut v, with u marked as not to be cut below.
+    u->isCuttable = 0;
+    nodeType* v = other(tip, u);
+    bool skip2 = siblingIsDummy(c, v->mate);
+    if (!skip2) {
+        const char rightCuttable = v->isCuttable;
+        n.cutTipLeaf(v);
+        if (n.passes(hp, 1) && rightCuttable) distance(c, &hp, bound - 1, isolatedP, intArray, op, foundP, globalProbP, gBound);
+        n.finishBranch(hp);
+        if (n.stopNow()) return;
+        hp = n.tipCopy(&tip);
+    }
+
+    // Branch 3: keep both.
+    nodeType* f1 = tip->left->mate;
+    nodeType* f2 = tip->right->mate;
+    if (f1->root != f2->root) {
+        n.finishBranch(hp);
+        return;
+    }
+    int dist1 = cutPathBetween(c, &hp, f1, f2, op);
+    if (n.passes(hp, dist1)) distance(c, &hp, bound - dist1, isolatedP, intArray, op, foundP, globalProbP, gBound);
+    n.finishBranch(hp);
+}

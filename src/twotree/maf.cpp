@@ -1,0 +1,257 @@
+#include "twotree/maf.h"
+
+#include <cstdio>
+
+#include "core/common.h"
+#include "twotree/approx.h"
+
+namespace {
+
+nodeType* other(nodeType* parent, nodeType* child) { return parent->left == child ? parent->right : parent->left; }
+
+// Deletes a tree-1 leaf and detaches its forest-2 counterpart onto the isolated list.
+void cutTipLeaf(const Context& c, nodeType* leaf, int op, nodeType** isolatedP) {
+    nodeType* m = leaf->mate;
+    cutLeafInTree1(c, leaf, op);
+    cutLeafInTree2Maf(m, isolatedP);
+}
+
+struct Node {
+    Context& c;
+    headPairType* hpp;
+    int bound;
+    nodeType** isolatedP;
+    int* intArray;
+    int op;
+    int* foundP;
+    probType* prob;
+    int gBound;
+    nodeType* oldIsolated = nullptr;
+
+    bool stopNow() const { return op != 6 && *foundP != 0; }
+
+    // The pruning test for a branch that cost k cuts, on a throw-away copy.
+    bool passes(headPairType& hp, int k) {
+        headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
+        if (op == 6) {
+            int r = rSPRDist2(c, &cp, bound - k, intArray);
+            cleanUp(&cp);
+            return r == 1;
+        }
+        if (cp.head[0]->max > 3) return approxMaf(c, &cp, bound - k) == 1;
+        cleanUp(&cp);
+        return true;
+    }
+
+    void recurse(headPairType& hp, int k) {
+        distanceMaf(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound);
+    }
+
+    void finishBranch(headPairType& hp) {
+        cleanUp(&hp);
+        freeIsolated(isolatedP, oldIsolated);
+    }
+
+    headPairType tipCopy(nodeType** tip) {
+        *tip = nullptr;
+        return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
+    }
+
+    void success(nodeType* restoreTo) {
+        findClusters(c, *isolatedP, intArray);
+        if (acceptSolution(c, intArray, op, foundP, prob, gBound, "inconsistent rSPR distance."))
+            recordIsolated(prob, *isolatedP, gBound);
+        freeIsolated(isolatedP, restoreTo);
+    }
+};
+
+// Orders the tip's leaves: x is the one whose counterpart lies deeper in
+// forest 2 (the left one on a tie).
+void orient(nodeType* tip, nodeType** x, nodeType** y) {
+    if (tip->right->mate->dist > tip->left->mate->dist) {
+        *x = tip->right;
+        *y = tip->left;
+    } else {
+        *x = tip->left;
+        *y = tip->right;
+    }
+}
+
+} // namespace
+
+nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2) {
+    nodeType* climb = f2->dist < f1->dist ? f2 : f1;
+    nodeType* otherOne = climb == f1 ? f2 : f1;
+    const int target = otherOne->origin->id;
+    while (c.lca_f(1, climb->origin->id, target) != climb->origin) climb = climb->up;
+    return climb;
+}
+
+int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, int op) {
+    nodeType* m = lcaInForest2(c, f1, f2);
+    int cuts = 0;
+    for (nodeType* v : {f1, f2}) {
+        while (v->up != m) {
+            nodeType* p = v->up;
+            if (cutNodeInTree2(c, hp->head[1], other(p, v), op, 0) == 0) {
+                checkForests(hp);
+                internalStop("Failed to cut a subtree between the tip leaves.");
+            }
+            v = p; // p now stands for v
+            ++cuts;
+        }
+    }
+    return cuts;
+}
+
+void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+                 int* foundP, probType* globalProbP, int gBound) {
+    Node n{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound};
+    if (bound < 0 || n.stopNow()) return;
+    nodeType* entryIsolated = *isolatedP;
+
+    // Shrink to a fixed point: common subtrees collapse, lone leaves leave.
+    for (;;) {
+        int changed = reduceForest(hpp);
+        int moved = moveIsolatedMaf(c, hpp, isolatedP, op);
+        if (moved == -1) {
+            n.success(entryIsolated);
+            return;
+        }
+        if (changed == 0 && moved == 0) break;
+    }
+    nodeType* r1 = hpp->head[0];
+    nodeType* r2 = hpp->head[1];
+    n.oldIsolated = *isolatedP;
+
+    if (isLeaf(r1->left) && isLeaf(r1->right)) {
+        if (!isLeaf(r2->left) || !isLeaf(r2->right)) internalStop("Forest 2 is inconsistent with Tree 1.");
+        nodeType* last = newNodeCopy(r2);
+        if (last == nullptr) outOfMemory("Out of memory. 14");
+        last->up = last->left = last->right = nullptr;
+        last->next = *isolatedP;
+        *isolatedP = last;
+        cleanUp(hpp);
+        n.success(n.oldIsolated);
+        return;
+    }
+
+    nodeType* tip = nullptr;
+    headPairType hp = n.tipCopy(&tip);
+    const int kind = c.tipDist;
+    const int L = c.leaves;
+
+    if (op != 6 && (kind == 3 || kind == -3)) {
+        if (kind == 3) {
+            nodeType* a = tip->left->mate;
+            nodeType* b = tip->right->mate;
+            nodeType* deeper = (a->up != nullptr && a->up->up == b->up) ? a : b;
+            cutNodeInTree2(c, hp.head[1], other(deeper->up, deeper), op, 0);
+        } else {
+            nodeType* a = tip->left->mate;
+            nodeType* b = tip->right->mate;
+            nodeType* x = (a->up != nullptr && a->up->up == b->up) ? a : b;
+            nodeType* sib = other(x->up, x);
+            if (!isLeaf(sib)) internalStop("Unexpected non-leaf.");
+            cutTipLeaf(c, sib, op, isolatedP);
+        }
+        if (n.passes(hp, 1)) n.recurse(hp, 1);
+        n.finishBranch(hp);
+        return;
+    }
+
+    const bool threeLeaf = kind == 2 * L + 2 || kind == L + L / 2 - 1;
+    nodeType* x;
+    nodeType* y;
+
+    // Branch 1: cut x.
+    orient(tip, &x, &y);
+    {
+        const char leftCuttable = x->isCuttable;
+        nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
+        nodeType* xm = x->mate;
+        cutTipLeaf(c, x, op, isolatedP);
+        int k = 1;
+        headPairType hp2;
+        nodeType* xmCopy = nullptr;
+        if (kind == 2 * L + 2) {
+            nodeType* cm = cLeaf->mate;
+            cutNodeInTree2(c, hp.head[1], other(cm->up, cm), op, 0);
+            k = 2;
+        } else if (kind == L + L / 2 - 1) {
+            if (op == 6) internalStop("unexpected call for op == 6.");
+            hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
+            // the record of x's counterpart, for the second half's forest
+            xmCopy = newNodeCopy(xm);
+            if (xmCopy == nullptr) outOfMemory("Out of memory.");
+            y = tip->temp; // tip stands for y now; its copy in hp2
+            cutTipLeaf(c, cLeaf, op, isolatedP);
+            k = 2;
+        } else if (kind == 2 * L + 4) {
+            cutTipLeaf(c, tip, op, isolatedP); // tip stands for y now
+            k = 2;
+        }
+        if (kind == 2 * L + 2 && op == 6) internalStop("unexpected call for op == 6.");
+        if (n.passes(hp, k) && leftCuttable) n.recurse(hp, k);
+        n.finishBranch(hp);
+        if (kind == L + L / 2 - 1) {
+            // Second half: x and y both alone.
+            if (n.stopNow()) {
+                cleanUp(&hp2);
+                freeNode(xmCopy);
+                return;
+            }
+            xmCopy->next = *isolatedP;
+            *isolatedP = xmCopy;
+            cutTipLeaf(c, y, op, isolatedP);
+            if (n.passes(hp2, 2)) n.recurse(hp2, 2);
+            cleanUp(&hp2);
+            freeIsolated(isolatedP, n.oldIsolated);
+        }
+        if (n.stopNow()) return;
+    }
+
+    // Branch 2: cut y.
+    if (kind != 2 * L + 4) {
+        hp = n.tipCopy(&tip);
+        orient(tip, &x, &y);
+        const char rightCuttable = y->isCuttable;
+        nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
+        cutTipLeaf(c, y, op, isolatedP);
+        int k = 1;
+        if (kind == 2 * L + 2) {
+            if (op == 6) internalStop("unexpecte call for op == 6");
+            nodeType* xm = tip->mate; // tip stands for x now
+            cutNodeInTree2(c, hp.head[1], other(xm->up, xm), op, 0);
+            k = 2;
+        } else if (kind == L + L / 2 - 1) {
+            if (op == 6) internalStop("unexpecte call for op == 6");
+            cutTipLeaf(c, cLeaf, op, isolatedP);
+            k = 2;
+        }
+        if (n.passes(hp, k) && rightCuttable) n.recurse(hp, k);
+        n.finishBranch(hp);
+        if (n.stopNow()) return;
+    }
+
+    // Branch 3: keep x and y together.
+    hp = n.tipCopy(&tip);
+    nodeType* f1 = tip->left->mate;
+    nodeType* f2 = tip->right->mate;
+    if (f1->root != f2->root) {
+        n.finishBranch(hp);
+        return;
+    }
+    int dist1 = cutPathBetween(c, &hp, f1, f2, op);
+    if (n.passes(hp, dist1)) n.recurse(hp, dist1);
+    n.finishBranch(hp);
+}
+
+int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray) {
+    int result = 0;
+    nodeType* isolated = nullptr;
+    probType prob;
+    distanceMaf(c, hpp, bound, &isolated, intArray, 4, &result, &prob, bound);
+    freeIsolated(&isolated, nullptr);
+    return result;
+}

@@ -1,0 +1,24 @@
+// The exact branch-and-bound search for maximum agreement forests of two
+// trees. A node shrinks its pair to a fixed point, takes the cherry that the
+// tip-choosing copy picked, and branches on the ways any agreement forest can
+// treat it: cut one leaf, cut the other, or keep both and cut everything that
+// hangs between them in forest 2. Each branch works on its own copy and is
+// first put to a pruning test on a further throw-away copy.
+#pragma once
+
+#include "twotree/solution.h"
+
+// Decides whether the pair can become an agreement forest with at most bound
+// further cuts; on success sets *foundP and records what job op (4, 5, 6)
+// asks for. Reduces the pair in place; consumes it only when the node itself
+// succeeds. Entries the node's reduction pushed stay on the isolated list.
+void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+                 int* foundP, probType* globalProbP, int gBound);
+// 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
+int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray);
+
+// Shared by the acyclic search: the counterpart of a tree-1 leaf, the lowest
+// common ancestor of two forest-2 vertices of one component, and the cuts that
+// make them siblings (returns their number).
+nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2);
+int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, int op);
