@@ -1,0 +1,160 @@
+// The two-tree engine in process: invariance under the order of children,
+// the greedy pruning test, cluster reduction and the exact distance test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/common.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "oracle/randtree.h"
+#include "testutil.h"
+#include "twotree/approx.h"
+#include "twotree/cluster.h"
+#include "twotree/driver2.h"
+#include "twotree/maf.h"
+
+namespace {
+
+void load(Context& c, const std::string& text) {
+    std::vector<std::string> numbered;
+    c.wordList = readInNewickMulti(text, countTrees(text), numbered);
+    std::vector<std::string> edges;
+    for (auto& s : numbered) edges.push_back(readInData(s));
+    buildInputTrees(c, edges);
+    c.hq.head[0] = c.hqq[0];
+    c.hq.head[1] = c.hqq[1];
+}
+
+// Runs a whole two-tree job and returns the number on its summary line.
+int summaryNumber(const std::string& text, int op) {
+    Context c;
+    load(c, text);
+    c.op = op;
+    testing::internal::CaptureStdout();
+    for2trees(c, op);
+    std::string out = testing::internal::GetCapturedStdout();
+    const char* key = op <= 3 ? "*** Hybridization number: " : "*** rSPR distance: ";
+    size_t at = out.find(key);
+    if (at == std::string::npos) return -1;
+    return std::stoi(out.substr(at + std::string(key).size()));
+}
+
+struct Pair {
+    testutil::TestTrees t;
+    headPairType hp;
+    explicit Pair(const std::vector<std::string>& texts, int op = 4) : t(texts) {
+        t.c.lca.build({t.c.hqq[0], t.c.hqq[1]}, t.c.total);
+        t.c.hq.head[0] = t.c.hqq[0];
+        t.c.hq.head[1] = t.c.hqq[1];
+        t.c.flags = {op <= 3 ? 1 : 0, 1, 1, 1, 0, op <= 3 ? 1 : 0};
+        hp = copyForestPairPlain(t.c, t.c.hqq[0], t.c.hqq[1]);
+    }
+    ~Pair() { cleanUp(&hp); }
+};
+
+} // namespace
+
+// The answer must not depend on how the file happens to order children.
+TEST(TwoTree, ChildOrderNeverChangesTheNumbers) {
+    std::mt19937_64 rng(20261214);
+    for (int k = 0; k < 16; ++k) {
+        const int taxa = 10 + k % 8, moves = 3 + k % 5;
+        std::vector<randtree::Tree> trees = randtree::randomTrees(taxa, moves, 900 + k);
+        int dist = -1, hn = -1;
+        for (int variant = 0; variant < 4; ++variant) {
+            std::string text;
+            for (randtree::Tree t : trees) {
+                if (variant > 0) randtree::randomChildOrder(t, rng);
+                text += t.newick() + "\n";
+            }
+            int d = summaryNumber(text, 4), h = summaryNumber(text, 1);
+            if (variant == 0) {
+                dist = d;
+                hn = h;
+                EXPECT_GE(d, 0);
+                EXPECT_GE(h, d);
+            }
+            EXPECT_EQ(d, dist) << text;
+            EXPECT_EQ(h, hn) << text;
+        }
+    }
+}
+
+TEST(Approx, NegativeBoundFailsAndStillReleasesThePair) {
+    Pair p({"((1,2),(3,4));", "((1,3),(2,4));"});
+    EXPECT_EQ(approxMaf(p.t.c, &p.hp, -1), 0);
+    EXPECT_EQ(p.hp.head[0], nullptr);
+    EXPECT_EQ(p.hp.head[1], nullptr);
+}
+
+TEST(Approx, ASingleCherryOrIdenticalTreesCostNothing) {
+    Pair a({"(1);", "(1);"});
+    EXPECT_EQ(approxMaf(a.t.c, &a.hp, 0), 1);
+    Pair b({"(((1,2),(3,4)),5);", "(((1,2),(3,4)),5);"});
+    EXPECT_EQ(approxMaf(b.t.c, &b.hp, 0), 1);
+}
+
+TEST(Approx, ExactlyTheBoundPassesOneMoreFails) {
+    // One move apart: the greedy run needs at least one counted step.
+    const std::vector<std::string> trees{"(((1,2),3),(4,5));", "(((1,4),3),(2,5));"};
+    Pair p0(trees), p1(trees);
+    int needed = 0;
+    while (true) {
+        Pair q(trees);
+        if (approxMaf(q.t.c, &q.hp, needed) == 1) break;
+        ++needed;
+    }
+    ASSERT_GE(needed, 1);
+    EXPECT_EQ(approxMaf(p0.t.c, &p0.hp, needed), 1);
+    EXPECT_EQ(approxMaf(p1.t.c, &p1.hp, needed - 1), 0);
+}
+
+TEST(ExactTest, RsprDist2LeavesNoRecordsAndKeepsTheCallersFlag) {
+    Pair p({"(((1,2),3),(4,5));", "(((1,4),3),(2,5));"});
+    p.t.c.found = 0;
+    headPairType cp = copyForestPairPlain(p.t.c, p.hp.head[0], p.hp.head[1]);
+    EXPECT_EQ(rSPRDist2(p.t.c, &cp, 0, p.t.c.intArray.data()), 0);
+    cleanUp(&cp);
+    cp = copyForestPairPlain(p.t.c, p.hp.head[0], p.hp.head[1]);
+    EXPECT_EQ(rSPRDist2(p.t.c, &cp, 3, p.t.c.intArray.data()), 1);
+    cleanUp(&cp);
+    EXPECT_EQ(p.t.c.found, 0);
+}
+
+TEST(Cluster, AgreementForestJobsKeepOneProblem) {
+    Pair p({"(((1,2),3),((4,5),6));", "(((1,3),2),((4,6),5));"}, 4);
+    probType* probs = preprocess(p.t.c, &p.hp);
+    EXPECT_EQ(probs->next, nullptr);
+    p.hp = headPairType{};
+    cleanProblems(probs);
+}
+
+TEST(Cluster, CommonClustersBecomeProblemsInTreeOrder) {
+    // {1,2,3} and {4,5,6} are common clusters with different insides.
+    Pair p({"(((1,2),3),((4,5),6));", "(((1,3),2),((4,6),5));"}, 1);
+    probType* probs = preprocess(p.t.c, &p.hp);
+    std::vector<int> sizes;
+    for (probType* q = probs; q != nullptr; q = q->next) sizes.push_back(numLeafDesc(q->nodePair.head[0]));
+    // the root problem (its two replacement leaves agree and collapse), then the
+    // two clusters with their new dummies, left before right in tree 1: {4,5,6}
+    // is the left subtree (the later text)
+    EXPECT_EQ(sizes, (std::vector<int>{2, 4, 4}));
+    ASSERT_EQ(sizes.size(), 3u);
+    nodeType* v = probs->next->nodePair.head[0];
+    while (!isLeaf(v)) v = v->left;
+    EXPECT_GE(v->id, 4);
+    p.hp = headPairType{};
+    cleanProblems(probs);
+}
+
+TEST(Cluster, TheWholeTreeBelowTheRootIsNeverSplitOff) {
+    Pair p({"((1,2),(3,4));", "((1,3),(2,4));"}, 1);
+    probType* probs = preprocess(p.t.c, &p.hp);
+    EXPECT_EQ(probs->next, nullptr);
+    p.hp = headPairType{};
+    cleanProblems(probs);
+}
