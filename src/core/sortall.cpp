@@ -67,8 +67,7 @@ int partition(int* a, int left, int right, int k, const std::vector<std::vector<
     int i = left - 1;
     int r = right;
     for (;;) {
-        while (keyOf(a[++i]) < v) {
-        }
+        while (keyOf(a[++i]) < v) {}
         do --r;
         while (r >= left && keyOf(a[r]) > v);
         if (r <= i) {
@@ -99,8 +98,7 @@ int partition2(int* a, int left, int right) {
     int i = left - 1;
     int r = right;
     for (;;) {
-        while (a[++i] < v) {
-        }
+        while (a[++i] < v) {}
         do --r;
         while (r >= left && a[r] > v);
         if (r <= i) {
