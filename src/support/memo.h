@@ -54,5 +54,4 @@ private:
     void rotateR(rbNode** pp);
     rbNode* head_ = nullptr;
     rbNode* sentry_ = nullptr;
-    dataType sentryData_{};
 };

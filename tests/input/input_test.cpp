@@ -329,10 +329,12 @@ TEST(ReadNewick, DeepTreesLoadWithoutRecursion) {
     left += "t1";
     for (int i = 2; i <= n; ++i) left += ",t" + std::to_string(i) + ":0.5)";
     for (int i = 1; i < n; ++i) right += "('t" + std::to_string(i) + "',";
-    right += "t" + std::to_string(n) + std::string(n - 1, ')');
+    right += 't';
+    right += std::to_string(n);
+    right.append(n - 1, ')');
     Loaded r = load(left + ";\n" + right + ";\n");
     ASSERT_EQ(r.words.size(), static_cast<size_t>(n));
-    EXPECT_EQ(r.words[n - 1], "t" + std::to_string(n));
+    EXPECT_EQ(r.words[n - 1], std::string("t").append(std::to_string(n)));
     EXPECT_EQ(r.edges[0], leftCaterpillarEdges(n));
     EXPECT_EQ(r.edges[1], rightCaterpillarEdges(n));
     EXPECT_EQ(r.printed, "");
