@@ -158,3 +158,25 @@ TEST(Cluster, TheWholeTreeBelowTheRootIsNeverSplitOff) {
     p.hp = headPairType{};
     cleanProblems(probs);
 }
+
+// The three- and four-leaf tip rules (on while the acyclic jobs compute their
+// starting bound) must not change the distance: compare with them off, on
+// pairs too large for the brute-force checker.
+TEST(TwoTree, TipRulesKeepTheDistance) {
+    for (int k = 0; k < 40; ++k) {
+        const int taxa = 15 + k % 20, moves = 3 + k % 12;
+        std::string text;
+        for (const std::string& t : randtree::randomCase(taxa, moves, 4400 + k)) text += t + "\n";
+        int d[2];
+        for (int rules = 0; rules < 2; ++rules) {
+            Context c;
+            load(c, text);
+            c.flags = {0, 1, 1, 1, 0, rules};
+            ASSERT_TRUE(c.lca.build({c.hqq[0], c.hqq[1]}, c.total));
+            headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
+            d[rules] = rSPRDist(c, &hp, c.intArray.data());
+            cleanUp(&hp);
+        }
+        EXPECT_EQ(d[0], d[1]) << text;
+    }
+}
