@@ -1,0 +1,618 @@
+// The tool's answers against the brute-force checker on random tree pairs,
+// one test per option, and the checker itself on hand-made cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <set>
+
+#include "oracle/oracle.h"
+#include "oracle/randtree.h"
+#include "oracle/toolrun.h"
+
+namespace {
+
+using oracle::Forest;
+using oracle::Problem;
+using oracle::Solutions;
+using oracle::ToolOutput;
+
+Forest forestOf(const Problem& p, const std::vector<std::vector<std::string>>& groups) {
+    std::string error;
+    Forest f = p.forestFromNames(groups, error);
+    EXPECT_EQ(error, "");
+    return f;
+}
+
+// ---- the checker on hand cases
+
+TEST(OracleChecker, SmallPairs) {
+    struct Row {
+        const char* t1;
+        const char* t2;
+        int distance;
+        int hybridization;
+    };
+    const Row rows[] = {
+        {"((a,b),c);", "((a,c),b);", 1, 1},
+        {"((a,b),c);", "(c,(b,a));", 0, 0},
+        {"(((a,b),c),d);", "(((a,b),c),d);", 0, 0},
+        {"(a,b);", "(b,a);", 0, 0},
+        {"a;", "a;", 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.t1) + " " + r.t2);
+        const Problem p({r.t1, r.t2});
+        const Solutions s = oracle::solve(p);
+        EXPECT_EQ(s.rsprDistance, r.distance);
+        EXPECT_EQ(s.hybridizationNumber, r.hybridization);
+        if (r.distance == 0) {
+            ASSERT_EQ(s.mafs.size(), 1u);
+            EXPECT_EQ(s.mafs[0].size(), 1u);
+        }
+    }
+}
+
+TEST(OracleChecker, ForestDefinition) {
+    const Problem p({"((a,b),c);", "((a,c),b);"});
+    EXPECT_EQ(p.agreementForestError(forestOf(p, {{"dummy", "a", "c"}, {"b"}})), "");
+    EXPECT_EQ(p.agreementForestError(forestOf(p, {{"dummy", "b", "c"}, {"a"}})), "");
+    // the trees differ on {a, b, c}
+    EXPECT_NE(p.agreementForestError(forestOf(p, {{"dummy", "a", "b", "c"}})), "");
+    // {dummy, b} and {a, c} meet at the parent of a and b in the first tree
+    EXPECT_NE(p.agreementForestError(forestOf(p, {{"dummy", "b"}, {"a", "c"}})), "");
+    EXPECT_NE(p.agreementForestError(Forest{}), "");
+
+    std::string error;
+    EXPECT_TRUE(p.forestFromNames({{"dummy", "a"}, {"b"}}, error).empty());
+    EXPECT_NE(error, "");
+    EXPECT_TRUE(p.forestFromNames({{"dummy", "a", "b"}, {"c", "a"}}, error).empty());
+    EXPECT_TRUE(p.forestFromNames({{"dummy", "a", "b", "x"}, {"c"}}, error).empty());
+}
+
+TEST(OracleChecker, CaterpillarAgainstReshuffle) {
+    // One MAF, and a cyclic one: the first tree puts {a, b, c} above {d, e, f},
+    // the second the other way round, so the hybridization number is larger.
+    const Problem p({"(((((f,e),d),c),b),a);", "((f,(e,((c,b),a))),d);"});
+    const Solutions s = oracle::solve(p);
+    EXPECT_EQ(s.rsprDistance, 2);
+    ASSERT_EQ(s.mafs.size(), 1u);
+    EXPECT_EQ(s.mafs[0], forestOf(p, {{"dummy"}, {"a", "b", "c"}, {"d", "e", "f"}}));
+    EXPECT_FALSE(p.acyclic(s.mafs[0]));
+    EXPECT_EQ(s.hybridizationNumber, 3);
+    std::vector<Forest> maafs = {forestOf(p, {{"dummy", "a", "b", "c"}, {"d"}, {"e"}, {"f"}}),
+                                 forestOf(p, {{"dummy", "d", "e", "f"}, {"a"}, {"b"}, {"c"}})};
+    std::sort(maafs.begin(), maafs.end());
+    EXPECT_EQ(s.maafs, maafs);
+}
+
+TEST(OracleChecker, NetworkDisplay) {
+    const oracle::Network n = oracle::parseNetwork("(((a,b#H2),c),b#H2)");
+    EXPECT_EQ(n.marks.size(), 1u);
+    EXPECT_EQ(oracle::displayError(n, "((a,b),c);"), "");
+    EXPECT_EQ(oracle::displayError(n, "((a,c),b);"), "");
+    EXPECT_NE(oracle::displayError(n, "((b,c),a);"), "");
+    EXPECT_NE(oracle::displayError(n, "((a,b),d);"), "");
+
+    // an internal reticulation: the stub "#H7" stands for a second edge into it
+    const oracle::Network m = oracle::parseNetwork("(('x y',(b,c)#H7),(#H7,d));");
+    EXPECT_EQ(oracle::displayError(m, "(('x y',(b,c)),d);"), "");
+    EXPECT_EQ(oracle::displayError(m, "('x y',((b,c),d));"), "");
+    EXPECT_NE(oracle::displayError(m, "(('x y',d),(b,c));"), "");
+
+    const oracle::Network tree = oracle::parseNetwork("((a,b),c)");
+    EXPECT_TRUE(tree.marks.empty());
+    EXPECT_EQ(oracle::displayError(tree, "(c,(b,a));"), "");
+
+    for (const char* bad : {"((a,b#H1),c#H1)", "((a,#H3),c)", "((a,b)#H1,(#H1,c))#H1", "((a,b),(a,c))",
+                            "((a,b),c", "((a,b)x,c)"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(oracle::parseNetwork(bad), std::runtime_error);
+    }
+}
+
+// A forest by names, so that problems that number the leaves differently compare.
+std::set<std::set<std::string>> byNames(const Problem& p, const Forest& f) {
+    std::set<std::set<std::string>> out;
+    for (oracle::Mask b : f) {
+        std::set<std::string> block;
+        for (int i = 0; i < p.leafCount(); ++i)
+            if (b >> i & 1) block.insert(p.names()[i]);
+        out.insert(block);
+    }
+    return out;
+}
+
+std::set<std::set<std::set<std::string>>> byNames(const Problem& p, const std::vector<Forest>& list) {
+    std::set<std::set<std::set<std::string>>> out;
+    for (const Forest& f : list) out.insert(byNames(p, f));
+    return out;
+}
+
+// ---- the random cases and what the brute force says about them
+
+// Pairs whose hybridization number exceeds their distance (every MAF cyclic)
+// are rare among small random pairs, so these seeds were picked out by the
+// brute force; RandomCasesAgreeWithDefinitions checks that they still are.
+struct Seed {
+    int taxa, moves;
+    uint64_t seed;
+};
+constexpr Seed kCyclicSeeds[] = {
+    {9, 8, 113}, {8, 7, 151},  {9, 7, 152},  {9, 11, 311}, {7, 8, 342},   {9, 10, 350},  {8, 7, 361},
+    {8, 6, 379}, {7, 8, 573},  {8, 6, 631},  {9, 10, 833}, {9, 9, 893},   {9, 7, 929},   {9, 12, 965},
+    {7, 8, 993}, {9, 9, 1040}, {9, 6, 1094}, {9, 9, 1103}, {9, 12, 1154}, {8, 11, 1171},
+};
+constexpr size_t kRandomCases = 7 * 5 * 4 * 2;
+
+// Hand-made pairs, each run in both tree orders.
+struct Pair {
+    const char* name;
+    const char* t1;
+    const char* t2;
+};
+constexpr Pair kFixedPairs[] = {
+    {"caterpillar against reshuffle (one MAF, cyclic)", "(((((f,e),d),c),b),a);", "((f,(e,((c,b),a))),d);"},
+};
+
+// The random grid, then the cyclic seeds, then the fixed pairs; even
+// positions as generated, each followed by the same pair mirrored (or, for a
+// fixed pair, with the trees swapped).
+const std::vector<randtree::Case>& cases() {
+    static const std::vector<randtree::Case> all = [] {
+        std::vector<randtree::Case> out = randtree::randomCases(2, 3, 9, 1, 5, 4, 0);
+        for (const Seed& s : kCyclicSeeds)
+            for (bool mirrored : {false, true})
+                out.push_back(randtree::makeCase(s.taxa, s.moves, s.seed, 2, mirrored));
+        for (const Pair& p : kFixedPairs) {
+            out.push_back({0, 0, 0, false, {p.t1, p.t2}, p.name});
+            out.push_back({0, 0, 0, false, {p.t2, p.t1}, std::string(p.name) + ", swapped"});
+        }
+        return out;
+    }();
+    return all;
+}
+
+struct Expected {
+    Problem problem;
+    Solutions solutions;
+};
+
+const std::vector<Expected>& expected() {
+    static const std::vector<Expected> all = [] {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<Expected> out;
+        size_t cyclicGap = 0, maxDistance = 0;
+        for (const randtree::Case& c : cases()) {
+            Problem p(c.trees);
+            Solutions s = oracle::solve(p);
+            cyclicGap += s.hybridizationNumber > s.rsprDistance;
+            maxDistance = std::max(maxDistance, static_cast<size_t>(s.rsprDistance));
+            out.push_back({std::move(p), std::move(s)});
+        }
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ oracle ] brute force over %zu cases: %.2f s; distance up to %zu; "
+                    "hybridization number above the distance in %zu cases\n",
+                    out.size(), secs, maxDistance, cyclicGap);
+        return out;
+    }();
+    return all;
+}
+
+TEST(OracleChecker, RandomCasesAgreeWithDefinitions) {
+    // the generator is fixed bit for bit by its seed
+    EXPECT_EQ(randtree::randomCase(6, 2, 1, 3), randtree::randomCase(6, 2, 1, 3));
+    EXPECT_EQ(randtree::randomCase(6, 2, 1)[0], "((t5,((t4,t6),(t1,t3))),t2);");
+    const size_t cyclicEnd = kRandomCases + 2 * std::size(kCyclicSeeds);
+    ASSERT_EQ(cases().size(), cyclicEnd + 2 * std::size(kFixedPairs));
+    for (size_t i = 0; i < cases().size(); ++i) {
+        const randtree::Case& c = cases()[i];
+        const Expected& e = expected()[i];
+        SCOPED_TRACE(c.describe());
+        const Solutions& s = e.solutions;
+        if (c.name.empty()) {
+            EXPECT_LE(s.rsprDistance, c.moves);
+        }
+        if (i >= kRandomCases && i < cyclicEnd) {
+            EXPECT_LT(s.rsprDistance, s.hybridizationNumber);
+        } else {
+            EXPECT_LE(s.rsprDistance, s.hybridizationNumber);
+        }
+        EXPECT_FALSE(s.mafs.empty());
+        EXPECT_FALSE(s.maafs.empty());
+        for (const Forest& f : s.mafs) EXPECT_EQ(e.problem.agreementForestError(f), "");
+        for (const Forest& f : s.maafs) EXPECT_TRUE(e.problem.acyclic(f));
+        if (i % 2 == 0) {
+            // mirroring the trees changes no answer, nor does swapping them
+            // (for a fixed pair the next case is the swapped one already)
+            const Expected& m = expected()[i + 1];
+            EXPECT_EQ(byNames(m.problem, m.solutions.mafs), byNames(e.problem, s.mafs));
+            EXPECT_EQ(byNames(m.problem, m.solutions.maafs), byNames(e.problem, s.maafs));
+            const Problem swapped({c.trees[1], c.trees[0]});
+            const Solutions w = oracle::solve(swapped);
+            EXPECT_EQ(byNames(swapped, w.mafs), byNames(e.problem, s.mafs));
+            EXPECT_EQ(byNames(swapped, w.maafs), byNames(e.problem, s.maafs));
+        }
+    }
+}
+
+// Sorted clusters over taxon numbers: equal exactly for equal rooted trees.
+std::vector<uint32_t> shapeKey(const randtree::Tree& t) {
+    std::vector<uint32_t> below(t.parent.size(), 0), out;
+    const std::vector<int> pre = t.vertices();
+    for (auto it = pre.rbegin(); it != pre.rend(); ++it) {
+        const int v = *it;
+        below[v] = t.isLeaf(v) ? uint32_t{1} << (t.label[v] - 1)
+                               : below[t.child[v].first] | below[t.child[v].second];
+        out.push_back(below[v]);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The least number of rSPR moves from one tree to the other, by breadth-first
+// search over trees: the distance from its first definition, not from forests.
+int sprDistanceByMoves(const randtree::Tree& from, const randtree::Tree& to) {
+    const std::vector<uint32_t> goal = shapeKey(to);
+    if (shapeKey(from) == goal) return 0;
+    std::set<std::vector<uint32_t>> seen{shapeKey(from)};
+    std::vector<randtree::Tree> frontier{from};
+    for (int d = 1; !frontier.empty(); ++d) {
+        std::vector<randtree::Tree> next;
+        for (const randtree::Tree& t : frontier) {
+            const std::vector<int> vs = t.vertices();
+            for (size_t i = 1; i < vs.size(); ++i) {
+                randtree::Tree pruned = t;
+                pruned.prune(vs[i]);
+                for (int at : pruned.vertices()) {
+                    randtree::Tree u = pruned;
+                    u.insertAbove(at, vs[i], false);
+                    std::vector<uint32_t> key = shapeKey(u);
+                    if (key == goal) return d;
+                    if (seen.insert(std::move(key)).second) next.push_back(std::move(u));
+                }
+            }
+        }
+        frontier = std::move(next);
+    }
+    return -1;
+}
+
+TEST(OracleChecker, DistanceMatchesMoveCount) {
+    size_t checked = 0;
+    for (size_t i = 0; i < cases().size(); ++i) {
+        const randtree::Case& c = cases()[i];
+        if (!c.name.empty() || c.taxa > 6 || c.mirrored) continue;
+        SCOPED_TRACE(c.describe());
+        const std::vector<randtree::Tree> trees = randtree::randomTrees(c.taxa, c.moves, c.seed);
+        EXPECT_EQ(sprDistanceByMoves(trees[0], trees[1]), expected()[i].solutions.rsprDistance);
+        ++checked;
+    }
+    EXPECT_GT(checked, 50u);
+}
+
+// ---- the tool against the brute force
+
+// The sanitized tool starts about fifteen times slower; there only every
+// eighth pair (in both child orders) is run, to keep the suite near a minute.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kPairStride = 8;
+#else
+constexpr size_t kPairStride = 1;
+#endif
+constexpr size_t kShownFailures = 4;
+constexpr size_t kStopAfterFailures = 10; // keeps a broken engine from eating the time budget
+
+std::string names(const std::vector<std::vector<std::string>>& groups) {
+    std::string out;
+    for (const auto& g : groups) {
+        out += "(";
+        for (const auto& n : g) out += " " + n;
+        out += " ) ";
+    }
+    return out;
+}
+
+std::string tail(const std::string& text, size_t lines) {
+    size_t pos = text.size();
+    for (size_t k = 0; k <= lines && pos > 0; ++k) pos = text.rfind('\n', pos - 1);
+    return pos == std::string::npos ? text : text.substr(pos + 1);
+}
+
+// The printed solutions as forests, with every fault of form or validity.
+std::vector<Forest> checkSolutions(const ToolOutput& out, const Problem& p, size_t blocks, bool acyclic,
+                                   const std::vector<std::string>& trees, int hybridization,
+                                   std::vector<std::string>& faults) {
+    std::vector<Forest> printed;
+    if (!out.solutionCount)
+        faults.push_back("no \"Number of solutions\" line");
+    else if (*out.solutionCount != static_cast<int>(out.solutions.size()))
+        faults.push_back("\"Number of solutions: " + std::to_string(*out.solutionCount) + "\" but " +
+                         std::to_string(out.solutions.size()) + " blocks printed");
+    std::set<Forest> seen;
+    for (const oracle::ToolSolution& sol : out.solutions) {
+        const std::string tag = "solution " + std::to_string(sol.number) + " " + names(sol.groups) + ": ";
+        std::string error;
+        const Forest f = p.forestFromNames(sol.groups, error);
+        if (!error.empty()) {
+            faults.push_back(tag + error);
+            continue;
+        }
+        if (std::string why = p.agreementForestError(f); !why.empty())
+            faults.push_back(tag + why);
+        else if (acyclic && !p.acyclic(f))
+            faults.push_back(tag + "cyclic");
+        if (f.size() != blocks)
+            faults.push_back(tag + std::to_string(f.size()) + " components, want " + std::to_string(blocks));
+        if (!seen.insert(f).second) faults.push_back(tag + "printed twice");
+        printed.push_back(f);
+        if (!acyclic) continue;
+        if (!sol.network) {
+            faults.push_back(tag + "no network");
+            continue;
+        }
+        try {
+            const oracle::Network n = oracle::parseNetwork(*sol.network);
+            if (static_cast<int>(n.marks.size()) != hybridization)
+                faults.push_back(tag + "network " + *sol.network + " has " + std::to_string(n.marks.size()) +
+                                 " reticulations");
+            for (const std::string& t : trees)
+                if (std::string why = oracle::displayError(n, t); !why.empty())
+                    faults.push_back(tag + "network " + *sol.network + ": " + why);
+        } catch (const std::exception& ex) {
+            faults.push_back(tag + ex.what());
+        }
+    }
+    return printed;
+}
+
+struct RunStats {
+    size_t printed = 0;
+    size_t expected = 0;
+    size_t completeCases = 0;
+};
+
+// Runs the tool with `option` on every case; check returns the faults of one run.
+void runAll(const std::string& option,
+            const std::function<std::vector<std::string>(const ToolOutput&, const randtree::Case&,
+                                                         const Expected&)>& check) {
+    std::vector<size_t> todo;
+    for (size_t i = 0; i < cases().size(); ++i)
+        if (i / 2 % kPairStride == 0) todo.push_back(i);
+    std::vector<std::string> reports;
+    size_t failing = 0, ran = 0;
+    // two runs at a time: the machine has two cores and a run is mostly start-up
+    for (size_t t = 0; t < todo.size() && failing < kStopAfterFailures; t += 2) {
+        std::future<ToolOutput> second;
+        if (t + 1 < todo.size())
+            second = std::async(std::launch::async, [&] {
+                return oracle::runTool(VORNIX_EXE, option, cases()[todo[t + 1]].trees);
+            });
+        ToolOutput outs[2] = {oracle::runTool(VORNIX_EXE, option, cases()[todo[t]].trees),
+                              second.valid() ? second.get() : ToolOutput{}};
+        for (size_t k = 0; k < 2 && t + k < todo.size(); ++k) {
+            const size_t i = todo[t + k];
+            const randtree::Case& c = cases()[i];
+            const ToolOutput& out = outs[k];
+            ++ran;
+            std::vector<std::string> faults;
+            if (out.status != 0) faults.push_back("exit status " + std::to_string(out.status));
+            if (!out.endsWithElapsed) faults.push_back("last line is not \"Elapsed time: <n>\"");
+            faults.insert(faults.end(), out.faults.begin(), out.faults.end());
+            const std::vector<std::string> wrong = check(out, c, expected()[i]);
+            faults.insert(faults.end(), wrong.begin(), wrong.end());
+            if (faults.empty()) continue;
+            if (++failing > kShownFailures) continue;
+            std::string r = "-" + option + " on " + c.describe() + "\n";
+            for (size_t f = 0; f < faults.size() && f < 6; ++f) r += "  " + faults[f] + "\n";
+            r += "  output ends:\n" + tail(out.text, 6);
+            reports.push_back(r);
+        }
+    }
+    std::printf("[ oracle ] -%s: %zu cases run, %zu failing\n", option.c_str(), ran, failing);
+    if (failing == 0) return;
+    std::string msg = std::to_string(failing) + " failing of " + std::to_string(ran) + " cases run";
+    if (failing >= kStopAfterFailures) msg += " (stopped early)";
+    for (const std::string& r : reports) msg += "\n" + r;
+    ADD_FAILURE() << msg;
+}
+
+void expectNumber(const std::optional<int>& got, int want, const char* what,
+                  std::vector<std::string>& faults) {
+    if (!got)
+        faults.push_back(std::string("no ") + what + " line");
+    else if (*got != want)
+        faults.push_back(std::string(what) + " " + std::to_string(*got) + ", want " + std::to_string(want));
+}
+
+// Faults of a MAF/MAFs run; all: the printed set must be every MAF.
+std::vector<std::string> checkMaf(const ToolOutput& out, const randtree::Case& c, const Expected& e,
+                                  bool all) {
+    std::vector<std::string> faults;
+    const Solutions& s = e.solutions;
+    expectNumber(out.rsprDistance, s.rsprDistance, "rSPR distance", faults);
+    std::vector<Forest> printed =
+        checkSolutions(out, e.problem, s.rsprDistance + 1, false, c.trees, s.hybridizationNumber, faults);
+    if (!all) {
+        if (out.solutions.size() != 1)
+            faults.push_back(std::to_string(out.solutions.size()) + " solutions, want 1");
+        return faults;
+    }
+    // a valid printed forest is a MAF, so only missing ones are left to find
+    std::sort(printed.begin(), printed.end());
+    size_t missing = 0;
+    for (const Forest& f : s.mafs)
+        if (!std::binary_search(printed.begin(), printed.end(), f) && ++missing <= 3)
+            faults.push_back("missing MAF " + e.problem.format(f));
+    if (missing > 0)
+        faults.push_back(std::to_string(missing) + " of " + std::to_string(s.mafs.size()) + " MAFs missing");
+    return faults;
+}
+
+std::vector<std::string> checkMaaf(const ToolOutput& out, const randtree::Case& c, const Expected& e,
+                                   bool all, RunStats* stats) {
+    std::vector<std::string> faults;
+    const Solutions& s = e.solutions;
+    expectNumber(out.hybridizationNumber, s.hybridizationNumber, "hybridization number", faults);
+    const std::vector<Forest> printed = checkSolutions(out, e.problem, s.hybridizationNumber + 1, true,
+                                                       c.trees, s.hybridizationNumber, faults);
+    if (!all && out.solutions.size() != 1)
+        faults.push_back(std::to_string(out.solutions.size()) + " solutions, want 1");
+    if (all && out.solutions.empty()) faults.push_back("no solution printed");
+    if (stats && faults.empty()) {
+        stats->printed += printed.size();
+        stats->expected += s.maafs.size();
+        stats->completeCases += printed.size() == s.maafs.size();
+    }
+    return faults;
+}
+
+TEST(OracleRun, RsprDist) {
+    runAll("rSPRDist", [](const ToolOutput& out, const randtree::Case&, const Expected& e) {
+        std::vector<std::string> faults;
+        expectNumber(out.rsprDistance, e.solutions.rsprDistance, "rSPR distance", faults);
+        return faults;
+    });
+}
+
+TEST(OracleRun, Maf) {
+    runAll("MAF", [](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
+        return checkMaf(out, c, e, false);
+    });
+}
+
+TEST(OracleRun, Mafs) {
+    runAll("MAFs", [](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
+        return checkMaf(out, c, e, true);
+    });
+}
+
+TEST(OracleRun, Hn) {
+    runAll("HN", [](const ToolOutput& out, const randtree::Case&, const Expected& e) {
+        std::vector<std::string> faults;
+        expectNumber(out.hybridizationNumber, e.solutions.hybridizationNumber, "hybridization number",
+                     faults);
+        return faults;
+    });
+}
+
+TEST(OracleRun, Maaf) {
+    runAll("MAAF", [](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
+        return checkMaaf(out, c, e, false, nullptr);
+    });
+}
+
+TEST(OracleRun, Maafs) {
+    RunStats stats;
+    runAll("MAAFs", [&](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
+        return checkMaaf(out, c, e, true, &stats);
+    });
+    // Splitting at common clusters may drop MAAFs that cross a cluster, so
+    // fewer than all is reported, not failed.
+    std::printf("[ oracle ] MAAFs completeness: %zu of %zu MAAFs printed (%.1f%%), complete in %zu cases\n",
+                stats.printed, stats.expected, stats.expected ? 100.0 * stats.printed / stats.expected : 0.0,
+                stats.completeCases);
+    RecordProperty("maafs_printed", static_cast<int>(stats.printed));
+    RecordProperty("maafs_expected", static_cast<int>(stats.expected));
+}
+
+// ---- the run checks on made-up output, so a wrong answer is known to be caught
+
+std::string solutionBlock(int n, const std::string& leafSets, const std::string& network) {
+    const std::string k = std::to_string(n);
+    return "\n********** Start of Solution " + k + " *********\n\nThe leaf sets of the trees in an MAAF:\n" +
+           leafSets +
+           "\n\nThe extended Newick representation of a network (constructed from the MAAF) with the minimum "
+           "number of reticulation vertices is:\n" +
+           network + "\n********** End of Solution " + k + " **********\n\n";
+}
+
+TEST(OracleChecker, CatchesFaultsInPrintedSolutions) {
+    const randtree::Case c{3, 1, 0, false, {"((a,b),c);", "((a,c),b);"}, "three taxa"};
+    const Expected e{Problem(c.trees), oracle::solve(Problem(c.trees))};
+    ASSERT_EQ(e.solutions.maafs.size(), 3u);
+    const std::string head = "Solving the 1-th problem:\n\n*** Hybridization number: 1 ***\n";
+    const std::string goodB = solutionBlock(1, "( dummy c a ) ( b ) ", "(((a,b#H2),c),b#H2)");
+    const std::string goodA = solutionBlock(2, "( dummy c b ) ( a ) ", "((a#H1,b),(c,a#H1))");
+    const std::string tail = "Elapsed time: 0\n";
+    struct Row {
+        std::string text;
+        const char* fault; // expected in some fault; empty: none at all
+    };
+    const Row rows[] = {
+        {head + "Number of solutions: 2\n" + goodB + goodA + tail, ""},
+        {head + "Number of solutions: 3\n" + goodB + goodA + tail, "but 2 blocks printed"},
+        {head + "Number of solutions: 2\n" + goodB +
+             solutionBlock(2, "( dummy c a ) ( b ) ", "(((a,b#H2),c),b#H2)") + tail,
+         "printed twice"},
+        {head + "Number of solutions: 1\n" + solutionBlock(1, "( dummy c b a ) ", "((a,b),c)") + tail,
+         "trees differ"},
+        {head + "Number of solutions: 1\n" +
+             solutionBlock(1, "( dummy c ) ( a ) ( b ) ", "((a#H1,b#H2),(c,a#H1))") + tail,
+         "3 components, want 2"},
+        {head + "Number of solutions: 1\n" + solutionBlock(1, "( dummy c a ) ( b ) ", "(((a,b),c#H5),#H5)") +
+             tail,
+         "no choice of reticulation edges"},
+        {head + "Number of solutions: 1\n" + solutionBlock(1, "( dummy c a ) ( b ) ", "((a,b),c)") + tail,
+         "0 reticulations"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        const ToolOutput out = oracle::parseToolOutput(r.text, 0);
+        EXPECT_TRUE(out.faults.empty());
+        EXPECT_TRUE(out.endsWithElapsed);
+        EXPECT_EQ(out.hybridizationNumber, 1);
+        const std::vector<std::string> faults = checkMaaf(out, c, e, true, nullptr);
+        std::string all;
+        for (const std::string& f : faults) all += f + "\n";
+        if (*r.fault)
+            EXPECT_NE(all.find(r.fault), std::string::npos) << all;
+        else
+            EXPECT_EQ(all, "");
+    }
+
+    // MAFs: a missing forest is named
+    const std::string mafs = "*** rSPR distance: 1 ***\nNumber of solutions: 2\n" + goodB + goodA + tail;
+    const std::vector<std::string> faults = checkMaf(oracle::parseToolOutput(mafs, 0), c, e, true);
+    ASSERT_FALSE(faults.empty());
+    EXPECT_EQ(faults.back(), "1 of 3 MAFs missing");
+}
+
+TEST(OracleChecker, ReadsToolOutputStrictly) {
+    struct Row {
+        std::string text;
+        const char* fault;
+    };
+    const std::string block =
+        "********** Start of Solution 1 *********\nThe leaf sets of the trees in an MAF:\n";
+    const Row rows[] = {
+        {block + "( dummy a ) (b ) \n********** End of Solution 1 **********\nElapsed time: 0\n",
+         "malformed"},
+        {block + "( dummy a ) ( b )\n********** End of Solution 1 **********\nElapsed time: 0\n",
+         "malformed"},
+        {block + "( dummy a ) ( b ) \nElapsed time: 0\n", "not closed"},
+        {"*** rSPR distance: 1 ***\n*** rSPR distance: 2 ***\nElapsed time: 0\n", "different values"},
+        {"********** Start of Solution 2 *********\n********** End of Solution 2 **********\n",
+         "out of turn"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        const ToolOutput out = oracle::parseToolOutput(r.text, 0);
+        ASSERT_FALSE(out.faults.empty());
+        EXPECT_NE(out.faults[0].find(r.fault), std::string::npos) << out.faults[0];
+    }
+    const ToolOutput good = oracle::parseToolOutput(
+        block + "( dummy t2 t1 ) ( t3 ) \n********** End of Solution 1 **********\n\nElapsed time: 12\n", 0);
+    EXPECT_TRUE(good.faults.empty());
+    ASSERT_EQ(good.solutions.size(), 1u);
+    EXPECT_EQ(good.solutions[0].groups,
+              (std::vector<std::vector<std::string>>{{"dummy", "t2", "t1"}, {"t3"}}));
+    EXPECT_FALSE(good.solutions[0].network);
+    EXPECT_TRUE(good.endsWithElapsed);
+    EXPECT_FALSE(oracle::parseToolOutput("Elapsed time: 1\n\n", 0).endsWithElapsed);
+    EXPECT_FALSE(oracle::parseToolOutput("Elapsed time: 1\nmore\n", 0).endsWithElapsed);
+}
+
+} // namespace

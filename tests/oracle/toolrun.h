@@ -1,0 +1,39 @@
+// Runs the Vornix64 binary on a tree file and reads its answer back: the
+// result lines, the solution count and the solution blocks with their
+// leaf-set lines and networks. Format faults go to `faults`, so a test can
+// report them beside the wrong numbers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace oracle {
+
+struct ToolSolution {
+    int number = 0;
+    std::vector<std::vector<std::string>> groups; // the leaf-set line, one group per component
+    std::optional<std::string> network;           // the extended Newick line, if printed
+};
+
+struct ToolOutput {
+    int status = -1; // exit status; 124 when the time limit ran out
+    std::string text;
+    std::optional<int> rsprDistance;        // "*** rSPR distance: %d ***"
+    std::optional<int> hybridizationNumber; // "*** Hybridization number: %d ***"
+    std::optional<int> solutionCount;       // "Number of solutions: %d"
+    std::vector<ToolSolution> solutions;
+    bool endsWithElapsed = false; // last line "Elapsed time: <n>"
+    std::vector<std::string> faults;
+};
+
+// Reads the printed form back; never throws.
+ToolOutput parseToolOutput(const std::string& text, int status);
+
+// Writes `trees` (one Newick per line) to a temporary file and runs
+// `exe -<option> <file>` with no input and a time limit in seconds. Safe to
+// call from several threads at once.
+ToolOutput runTool(const std::string& exe, const std::string& option, const std::vector<std::string>& trees,
+                   int timeLimitSeconds = 30);
+
+} // namespace oracle
