@@ -271,7 +271,10 @@ int tipType4(Context& c, nodeType* t) {
     } else {
         return 0;
     }
-    if (p1->up == p2->up) return 2 * c.leaves + 4;
+    // The two pairs must hang from one vertex. Two pairs that are whole
+    // components are no special case: cutting one leaf there isolates its
+    // sibling for free, so cutting both tip leaves can overpay.
+    if (p1->up != nullptr && p1->up == p2->up) return 2 * c.leaves + 4;
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // one test per option, and the checker itself on hand-made cases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +157,12 @@ struct Pair {
 };
 constexpr Pair kFixedPairs[] = {
     {"caterpillar against reshuffle (one MAF, cyclic)", "(((((f,e),d),c),b),a);", "((f,(e,((c,b),a))),d);"},
+    // Two cherries of tree 1 against two whole components of forest 2 once
+    // made the search cut both tip leaves, where one cut isolates the sibling.
+    {"four-leaf rule on whole components (distance 3)", "(((t8,t3),(t7,t4)),((t1,t2),t5));",
+     "(((((t8,t4),t2),t1),(t3,t7)),t5);"},
+    {"four-leaf rule on whole components (distance 4)", "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));",
+     "((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);"},
 };
 
 // The random grid, then the cyclic seeds, then the fixed pairs; even
@@ -169,6 +177,11 @@ const std::vector<randtree::Case>& cases() {
         for (const Pair& p : kFixedPairs) {
             out.push_back({0, 0, 0, false, {p.t1, p.t2}, p.name});
             out.push_back({0, 0, 0, false, {p.t2, p.t1}, std::string(p.name) + ", swapped"});
+        }
+        // VORNIX_ORACLE_WIDE=1: a much larger sweep for a one-off run, not for CI.
+        if (std::getenv("VORNIX_ORACLE_WIDE") != nullptr) {
+            std::vector<randtree::Case> more = randtree::randomCases(2, 6, 11, 4, 10, 4, 777000);
+            out.insert(out.end(), more.begin(), more.end());
         }
         return out;
     }();
@@ -206,7 +219,7 @@ TEST(OracleChecker, RandomCasesAgreeWithDefinitions) {
     EXPECT_EQ(randtree::randomCase(6, 2, 1, 3), randtree::randomCase(6, 2, 1, 3));
     EXPECT_EQ(randtree::randomCase(6, 2, 1)[0], "((t5,((t4,t6),(t1,t3))),t2);");
     const size_t cyclicEnd = kRandomCases + 2 * std::size(kCyclicSeeds);
-    ASSERT_EQ(cases().size(), cyclicEnd + 2 * std::size(kFixedPairs));
+    ASSERT_GE(cases().size(), cyclicEnd + 2 * std::size(kFixedPairs));
     for (size_t i = 0; i < cases().size(); ++i) {
         const randtree::Case& c = cases()[i];
         const Expected& e = expected()[i];

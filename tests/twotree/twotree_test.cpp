@@ -180,3 +180,23 @@ TEST(TwoTree, TipRulesKeepTheDistance) {
         EXPECT_EQ(d[0], d[1]) << text;
     }
 }
+
+// Two cherries of tree 1 whose leaves pair up crosswise in two whole
+// components of forest 2: cutting one leaf isolates its sibling for free, so
+// the four-leaf rule must not force both tip leaves off.
+TEST(TwoTree, FourLeafRuleLeavesWholeComponentsAlone) {
+    for (const char* text : {"(((t8,t3),(t7,t4)),((t1,t2),t5));\n(((((t8,t4),t2),t1),(t3,t7)),t5);\n",
+                             "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));\n((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);\n"}) {
+        int d[2];
+        for (int rules = 0; rules < 2; ++rules) {
+            Context c;
+            load(c, text);
+            c.flags = {0, 1, 1, 1, 0, rules};
+            ASSERT_TRUE(c.lca.build({c.hqq[0], c.hqq[1]}, c.total));
+            headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
+            d[rules] = rSPRDist(c, &hp, c.intArray.data());
+            cleanUp(&hp);
+        }
+        EXPECT_EQ(d[0], d[1]) << text;
+    }
+}
