@@ -55,6 +55,13 @@ struct MaafNode {
         return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
     }
 
+    // A later branch's copy: the same tip again, found through its source.
+    headPairType againCopy(nodeType* tipSource, nodeType** tip) {
+        headPairType cp = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
+        *tip = tipSource->temp;
+        return cp;
+    }
+
     // The tip leaf that branch 1 cuts.
     nodeType* chooseU(nodeType* tip, int kind) {
         if (op == 3 || kind != 3) return tip->left;
@@ -268,6 +275,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
     nodeType* tip = nullptr;
     headPairType hp = n.tipCopy(&tip);
     const int kind = c.tipDist;
+    nodeType* const tipSource = tip->temp;
 
     // Branch 1: cut u.
     nodeType* u = n.chooseU(tip, kind);
@@ -278,7 +286,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
         if (n.passes(hp, 1) && leftCuttable) distance(c, &hp, bound - 1, isolatedP, intArray, op, foundP, globalProbP, gBound);
         n.finishBranch(hp);
         if (n.stopNow()) return;
-        hp = n.tipCopy(&tip);
+        hp = n.againCopy(tipSource, &tip);
         u = n.chooseU(tip, kind);
     }
 
@@ -292,7 +300,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
         if (n.passes(hp, 1) && rightCuttable) distance(c, &hp, bound - 1, isolatedP, intArray, op, foundP, globalProbP, gBound);
         n.finishBranch(hp);
         if (n.stopNow()) return;
-        hp = n.tipCopy(&tip);
+        hp = n.againCopy(tipSource, &tip);
     }
 
     // Branch 3: keep both.

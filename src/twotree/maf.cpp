@@ -57,6 +57,15 @@ struct Node {
         return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
     }
 
+    // A later branch's copy: the tip-choosing copy would pick the same tip
+    // again (the pair and the labels it wrote are unchanged), so a plain copy
+    // finds it through the cross-link of its source.
+    headPairType againCopy(nodeType* tipSource, nodeType** tip) {
+        headPairType cp = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
+        *tip = tipSource->temp;
+        return cp;
+    }
+
     void success(nodeType* restoreTo) {
         findClusters(c, *isolatedP, intArray);
         if (acceptSolution(c, intArray, op, foundP, prob, gBound, "inconsistent rSPR distance."))
@@ -140,6 +149,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     headPairType hp = n.tipCopy(&tip);
     const int kind = c.tipDist;
     const int L = c.leaves;
+    nodeType* const tipSource = tip->temp;
 
     if (op != 6 && (kind == 3 || kind == -3)) {
         if (kind == 3) {
@@ -213,7 +223,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 
     // Branch 2: cut y.
     if (kind != 2 * L + 4) {
-        hp = n.tipCopy(&tip);
+        hp = n.againCopy(tipSource, &tip);
         orient(tip, &x, &y);
         const char rightCuttable = y->isCuttable;
         nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
@@ -235,7 +245,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     }
 
     // Branch 3: keep x and y together.
-    hp = n.tipCopy(&tip);
+    hp = n.againCopy(tipSource, &tip);
     nodeType* f1 = tip->left->mate;
     nodeType* f2 = tip->right->mate;
     if (f1->root != f2->root) {
