@@ -24,16 +24,6 @@ constexpr int kTaxa = 1000;
 constexpr int kMoves = 50;
 constexpr uint64_t kSeed = 1000050;
 
-void load(Context& c, const std::string& text) {
-    std::vector<std::string> numbered;
-    c.wordList = readInNewickMulti(text, countTrees(text), numbered);
-    std::vector<std::string> edges;
-    for (auto& s : numbered) edges.push_back(readInData(s));
-    buildInputTrees(c, edges);
-    c.hq.head[0] = c.hqq[0];
-    c.hq.head[1] = c.hqq[1];
-}
-
 // The input pair laid out as the two-tree driver has it just before its
 // first search: oracle built, leaves ranked, one plain working copy.
 struct Fixture {
@@ -42,7 +32,7 @@ struct Fixture {
     Fixture() {
         std::string text;
         for (const std::string& line : randtree::randomCase(kTaxa, kMoves, kSeed)) text += line + "\n";
-        load(c, text);
+        loadTrees(c, text);
         if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) throw std::bad_alloc();
         postOrder2(c.hq.head[0], 1);
         postOrder2(c.hq.head[1], 1);

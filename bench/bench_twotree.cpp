@@ -45,21 +45,11 @@ std::string caseText(int taxa, int moves, uint64_t seed) {
     return text;
 }
 
-void load(Context& c, const std::string& text) {
-    std::vector<std::string> numbered;
-    c.wordList = readInNewickMulti(text, countTrees(text), numbered);
-    std::vector<std::string> edges;
-    for (auto& s : numbered) edges.push_back(readInData(s));
-    buildInputTrees(c, edges);
-    c.hq.head[0] = c.hqq[0];
-    c.hq.head[1] = c.hqq[1];
-}
-
 void solve(const std::string& text, int op) {
     Context c;
     c.start = nowSeconds();
     c.op = op;
-    load(c, text);
+    loadTrees(c, text);
     for2trees(c, op);
 }
 
@@ -231,7 +221,7 @@ void BM_LoadPair(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& t : texts) {
             Context c;
-            load(c, t);
+            loadTrees(c, t);
             benchmark::DoNotOptimize(c.hqq.data());
         }
     }

@@ -161,6 +161,23 @@ void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     if (c.memo.init(2 * c.leaves + 1) == 0) outOfMemory("Out of memory.");
 }
 
+void loadTrees(Context& c, const std::string& text) {
+    int numTrees = countTrees(text);
+    if (numTrees < 2) inputError("At least two trees are necessary.");
+    std::vector<std::string> numbered;
+    c.wordList = readInNewickMulti(text, numTrees, numbered);
+    std::vector<std::string> edgeFiles(numTrees);
+    for (int j = 0; j < numTrees; ++j) {
+        edgeFiles[j] = readInData(numbered[j]);
+        std::string().swap(numbered[j]);
+    }
+    buildInputTrees(c, edgeFiles);
+    if (numTrees == 2) {
+        c.hq.head[0] = c.hqq[0];
+        c.hq.head[1] = c.hqq[1];
+    }
+}
+
 void pairFirstTwoTrees(Context& c) {
     for (int i = 0; i < c.leaves; ++i) {
         c.direct[0][i]->mate = c.direct[1][i];
@@ -190,25 +207,9 @@ int run(Context& c, int argc, char** argv) {
         timeBound = std::atoi(argv[3]);
         if (timeBound <= 0) noILP = 1;
     }
-    std::string text = readWholeFile(argv[2]);
-    int numTrees = countTrees(text);
-    if (numTrees < 2) inputError("At least two trees are necessary.");
-    std::vector<std::string> numbered;
-    c.wordList = readInNewickMulti(text, numTrees, numbered);
-    text.clear();
-    text.shrink_to_fit();
-    std::vector<std::string> edgeFiles(numTrees);
-    for (int j = 0; j < numTrees; ++j) {
-        edgeFiles[j] = readInData(numbered[j]);
-        numbered[j].clear();
-        numbered[j].shrink_to_fit();
-    }
-    buildInputTrees(c, edgeFiles);
-    edgeFiles.clear();
+    loadTrees(c, readWholeFile(argv[2]));
 
-    if (numTrees == 2) {
-        c.hq.head[0] = c.hqq[0];
-        c.hq.head[1] = c.hqq[1];
+    if (c.numTrees == 2) {
         for2trees(c, op == 7 ? 1 : op);
     } else {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");

@@ -15,6 +15,12 @@ int runMain(int argc, char** argv);
 // the input trees (caterpillars of 100,000 taxa).
 int runMainWithLargeStack(int argc, char** argv);
 
+// Reads the text of a tree file into the run context: counts the trees,
+// numbers the labels, parses every tree and lays the trees out. With two
+// trees, hq holds (first, second); with more, (last, first). Ends the run
+// with the reader's and the driver's lines on bad input.
+void loadTrees(Context& c, const std::string& text);
+
 // Lays out the input trees from their edge files: per tree a block of total
 // vertex records (direct, hqq), the next-tree mate links, the leaf ranks and
 // the shared arrays. Ends the run with the driver's lines on a bad file.

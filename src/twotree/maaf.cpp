@@ -5,6 +5,7 @@
 
 #include "core/common.h"
 #include "twotree/maf.h"
+#include "twotree/searchnode.h"
 
 namespace {
 
@@ -24,44 +25,7 @@ nodeType*** newMatrix(int rows, int cols) {
     return m;
 }
 
-struct MaafNode {
-    Context& c;
-    headPairType* hpp;
-    int bound;
-    nodeType** isolatedP;
-    int* intArray;
-    int op;
-    int* foundP;
-    probType* prob;
-    int gBound;
-    nodeType* oldIsolated = nullptr;
-
-    bool stopNow() const { return op != 3 && *foundP != 0; }
-
-    bool passes(headPairType& hp, int k) {
-        headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
-        int r = rSPRDist2(c, &cp, bound - k, intArray);
-        cleanUp(&cp);
-        return r == 1;
-    }
-
-    void finishBranch(headPairType& hp) {
-        cleanUp(&hp);
-        freeIsolated(isolatedP, oldIsolated);
-    }
-
-    headPairType tipCopy(nodeType** tip) {
-        *tip = nullptr;
-        return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
-    }
-
-    // A later branch's copy: the same tip again, found through its source.
-    headPairType againCopy(nodeType* tipSource, nodeType** tip) {
-        headPairType cp = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
-        *tip = tipSource->temp;
-        return cp;
-    }
-
+struct MaafNode : SearchNode {
     // The tip leaf that branch 1 cuts.
     nodeType* chooseU(nodeType* tip, int kind) {
         if (op == 3 || kind != 3) return tip->left;
@@ -70,6 +34,10 @@ struct MaafNode {
         if (b->up != nullptr && b->up->up == a->up) return tip->left;
         if (a->up != nullptr && a->up->up == b->up) return tip->right;
         internalStop("wrong tip.1");
+    }
+
+    void recurse(headPairType& hp, int k) {
+        distance(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound);
     }
 
     void cutTipLeaf(nodeType* leaf) {
@@ -88,17 +56,7 @@ struct MaafNode {
 };
 
 void MaafNode::complete() {
-    nodeType* r2 = hpp->head[1];
-    if (!isLeaf(r2) && (!isLeaf(r2->left) || !isLeaf(r2->right)))
-        internalStop("Forest 2 is inconsistent with Tree 1.");
-    if (isLeaf(r2)) internalStop("Forest 2 is inconsistent with Tree 1.");
-    nodeType* last = newNodeCopy(r2);
-    if (last == nullptr) outOfMemory("Out of memory. 14");
-    last->up = last->left = last->right = nullptr;
-    last->next = *isolatedP;
-    *isolatedP = last;
-    cleanUp(hpp);
-
+    pushLastComponent();
     findClusters(c, *isolatedP, intArray);
     int count = 0;
     nodeType*** matrix = createMatrix(c, intArray, &count);
@@ -257,7 +215,7 @@ void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int
 
 void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
               int* foundP, probType* globalProbP, int gBound) {
-    MaafNode n{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound};
+    MaafNode n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
     if (bound < 0 || n.stopNow()) return;
     for (;;) {
         int changed = reduceForest(hpp);
@@ -283,7 +241,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
     if (!skip1) {
         const char leftCuttable = u->isCuttable;
         n.cutTipLeaf(u);
-        if (n.passes(hp, 1) && leftCuttable) distance(c, &hp, bound - 1, isolatedP, intArray, op, foundP, globalProbP, gBound);
+        if (n.exactTest(hp, 1) && leftCuttable) n.recurse(hp, 1);
         n.finishBranch(hp);
         if (n.stopNow()) return;
         hp = n.againCopy(tipSource, &tip);
@@ -297,20 +255,13 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
     if (!skip2) {
         const char rightCuttable = v->isCuttable;
         n.cutTipLeaf(v);
-        if (n.passes(hp, 1) && rightCuttable) distance(c, &hp, bound - 1, isolatedP, intArray, op, foundP, globalProbP, gBound);
+        if (n.exactTest(hp, 1) && rightCuttable) n.recurse(hp, 1);
         n.finishBranch(hp);
         if (n.stopNow()) return;
         hp = n.againCopy(tipSource, &tip);
     }
 
     // Branch 3: keep both.
-    nodeType* f1 = tip->left->mate;
-    nodeType* f2 = tip->right->mate;
-    if (f1->root != f2->root) {
-        n.finishBranch(hp);
-        return;
-    }
-    int dist1 = cutPathBetween(c, &hp, f1, f2, op);
-    if (n.passes(hp, dist1)) distance(c, &hp, bound - dist1, isolatedP, intArray, op, foundP, globalProbP, gBound);
-    n.finishBranch(hp);
+    n.keepBoth(hp, tip, [&](headPairType& h, int k) { return n.exactTest(h, k); },
+               [&](headPairType& h, int k) { n.recurse(h, k); });
 }

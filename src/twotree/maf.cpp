@@ -4,6 +4,7 @@
 
 #include "core/common.h"
 #include "twotree/approx.h"
+#include "twotree/searchnode.h"
 
 namespace {
 
@@ -16,28 +17,12 @@ void cutTipLeaf(const Context& c, nodeType* leaf, int op, nodeType** isolatedP) 
     cutLeafInTree2Maf(m, isolatedP);
 }
 
-struct Node {
-    Context& c;
-    headPairType* hpp;
-    int bound;
-    nodeType** isolatedP;
-    int* intArray;
-    int op;
-    int* foundP;
-    probType* prob;
-    int gBound;
-    nodeType* oldIsolated = nullptr;
-
-    bool stopNow() const { return op != 6 && *foundP != 0; }
-
-    // The pruning test for a branch that cost k cuts, on a throw-away copy.
+struct Node : SearchNode {
+    // The pruning test for a branch that cost k cuts, on a throw-away copy:
+    // exact when enumerating, else the greedy bound (not worth it on three leaves).
     bool passes(headPairType& hp, int k) {
+        if (op == 6) return exactTest(hp, k);
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
-        if (op == 6) {
-            int r = rSPRDist2(c, &cp, bound - k, intArray);
-            cleanUp(&cp);
-            return r == 1;
-        }
         if (cp.head[0]->max > 3) return approxMaf(c, &cp, bound - k) == 1;
         cleanUp(&cp);
         return true;
@@ -45,25 +30,6 @@ struct Node {
 
     void recurse(headPairType& hp, int k) {
         distanceMaf(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound);
-    }
-
-    void finishBranch(headPairType& hp) {
-        cleanUp(&hp);
-        freeIsolated(isolatedP, oldIsolated);
-    }
-
-    headPairType tipCopy(nodeType** tip) {
-        *tip = nullptr;
-        return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
-    }
-
-    // A later branch's copy: the tip-choosing copy would pick the same tip
-    // again (the pair and the labels it wrote are unchanged), so a plain copy
-    // finds it through the cross-link of its source.
-    headPairType againCopy(nodeType* tipSource, nodeType** tip) {
-        headPairType cp = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
-        *tip = tipSource->temp;
-        return cp;
     }
 
     void success(nodeType* restoreTo) {
@@ -115,7 +81,7 @@ int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
                  int* foundP, probType* globalProbP, int gBound) {
-    Node n{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound};
+    Node n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
     if (bound < 0 || n.stopNow()) return;
     nodeType* entryIsolated = *isolatedP;
 
@@ -130,17 +96,10 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         if (changed == 0 && moved == 0) break;
     }
     nodeType* r1 = hpp->head[0];
-    nodeType* r2 = hpp->head[1];
     n.oldIsolated = *isolatedP;
 
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
-        if (!isLeaf(r2->left) || !isLeaf(r2->right)) internalStop("Forest 2 is inconsistent with Tree 1.");
-        nodeType* last = newNodeCopy(r2);
-        if (last == nullptr) outOfMemory("Out of memory. 14");
-        last->up = last->left = last->right = nullptr;
-        last->next = *isolatedP;
-        *isolatedP = last;
-        cleanUp(hpp);
+        n.pushLastComponent();
         n.success(n.oldIsolated);
         return;
     }
@@ -246,15 +205,8 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 
     // Branch 3: keep x and y together.
     hp = n.againCopy(tipSource, &tip);
-    nodeType* f1 = tip->left->mate;
-    nodeType* f2 = tip->right->mate;
-    if (f1->root != f2->root) {
-        n.finishBranch(hp);
-        return;
-    }
-    int dist1 = cutPathBetween(c, &hp, f1, f2, op);
-    if (n.passes(hp, dist1)) n.recurse(hp, dist1);
-    n.finishBranch(hp);
+    n.keepBoth(hp, tip, [&](headPairType& h, int k) { return n.passes(h, k); },
+               [&](headPairType& h, int k) { n.recurse(h, k); });
 }
 
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray) {

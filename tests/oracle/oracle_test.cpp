@@ -180,7 +180,7 @@ const std::vector<randtree::Case>& cases() {
         }
         // VORNIX_ORACLE_WIDE=1: a much larger sweep for a one-off run, not for CI.
         if (std::getenv("VORNIX_ORACLE_WIDE") != nullptr) {
-            std::vector<randtree::Case> more = randtree::randomCases(2, 6, 11, 4, 10, 4, 777000);
+            std::vector<randtree::Case> more = randtree::randomCases(2, 6, 11, 4, 12, 12, 777000);
             out.insert(out.end(), more.begin(), more.end());
         }
         return out;

@@ -19,20 +19,10 @@
 
 namespace {
 
-void load(Context& c, const std::string& text) {
-    std::vector<std::string> numbered;
-    c.wordList = readInNewickMulti(text, countTrees(text), numbered);
-    std::vector<std::string> edges;
-    for (auto& s : numbered) edges.push_back(readInData(s));
-    buildInputTrees(c, edges);
-    c.hq.head[0] = c.hqq[0];
-    c.hq.head[1] = c.hqq[1];
-}
-
 // Runs a whole two-tree job and returns the number on its summary line.
 int summaryNumber(const std::string& text, int op) {
     Context c;
-    load(c, text);
+    loadTrees(c, text);
     c.op = op;
     testing::internal::CaptureStdout();
     for2trees(c, op);
@@ -41,6 +31,18 @@ int summaryNumber(const std::string& text, int op) {
     size_t at = out.find(key);
     if (at == std::string::npos) return -1;
     return std::stoi(out.substr(at + std::string(key).size()));
+}
+
+// The rSPR distance with the three- and four-leaf tip rules off (0) or on (1).
+int distanceWithTipRules(const std::string& text, int rules) {
+    Context c;
+    loadTrees(c, text);
+    c.flags = {0, 1, 1, 1, 0, rules};
+    if (!c.lca.build({c.hqq[0], c.hqq[1]}, c.total)) return -1;
+    headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
+    int d = rSPRDist(c, &hp, c.intArray.data());
+    cleanUp(&hp);
+    return d;
 }
 
 struct Pair {
@@ -167,17 +169,7 @@ TEST(TwoTree, TipRulesKeepTheDistance) {
         const int taxa = 15 + k % 20, moves = 3 + k % 12;
         std::string text;
         for (const std::string& t : randtree::randomCase(taxa, moves, 4400 + k)) text += t + "\n";
-        int d[2];
-        for (int rules = 0; rules < 2; ++rules) {
-            Context c;
-            load(c, text);
-            c.flags = {0, 1, 1, 1, 0, rules};
-            ASSERT_TRUE(c.lca.build({c.hqq[0], c.hqq[1]}, c.total));
-            headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
-            d[rules] = rSPRDist(c, &hp, c.intArray.data());
-            cleanUp(&hp);
-        }
-        EXPECT_EQ(d[0], d[1]) << text;
+        EXPECT_EQ(distanceWithTipRules(text, 0), distanceWithTipRules(text, 1)) << text;
     }
 }
 
@@ -187,16 +179,6 @@ TEST(TwoTree, TipRulesKeepTheDistance) {
 TEST(TwoTree, FourLeafRuleLeavesWholeComponentsAlone) {
     for (const char* text : {"(((t8,t3),(t7,t4)),((t1,t2),t5));\n(((((t8,t4),t2),t1),(t3,t7)),t5);\n",
                              "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));\n((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);\n"}) {
-        int d[2];
-        for (int rules = 0; rules < 2; ++rules) {
-            Context c;
-            load(c, text);
-            c.flags = {0, 1, 1, 1, 0, rules};
-            ASSERT_TRUE(c.lca.build({c.hqq[0], c.hqq[1]}, c.total));
-            headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
-            d[rules] = rSPRDist(c, &hp, c.intArray.data());
-            cleanUp(&hp);
-        }
-        EXPECT_EQ(d[0], d[1]) << text;
+        EXPECT_EQ(distanceWithTipRules(text, 0), distanceWithTipRules(text, 1)) << text;
     }
 }

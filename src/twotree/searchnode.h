@@ -1,0 +1,79 @@
+// One node of a two-tree search (MAF or MAAF): its state and the steps both
+// searches take alike. Searches never undo: every branch cuts its own copy of
+// the node's pair, and the isolated list is popped back to oldIsolated after it.
+#pragma once
+
+#include "core/common.h"
+#include "twotree/maf.h"
+#include "twotree/solution.h"
+
+struct SearchNode {
+    Context& c;
+    headPairType* hpp;    // the node's pair, reduced in place
+    int bound;            // cuts still allowed below this node
+    nodeType** isolatedP; // finished components, newest first
+    int* intArray;        // scratch, arraySize ints
+    int op;               // the job
+    int* foundP;          // set at the first success
+    probType* prob;       // receives the number and the recorded forests
+    int gBound;           // the bound of the current deepening step
+    nodeType* oldIsolated = nullptr;
+
+    // Jobs 3 and 6 enumerate; the others stop at the first success.
+    bool stopNow() const { return op != 3 && op != 6 && *foundP != 0; }
+
+    headPairType tipCopy(nodeType** tip) {
+        *tip = nullptr;
+        return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
+    }
+
+    // A later branch's copy: the tip-choosing copy would pick the same tip
+    // again (the pair and the labels it wrote are unchanged), so a plain copy
+    // finds it through the cross-link of its source.
+    headPairType againCopy(nodeType* tipSource, nodeType** tip) {
+        headPairType cp = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
+        *tip = tipSource->temp;
+        return cp;
+    }
+
+    // The exact test: can a branch that cost k cuts still succeed?
+    bool exactTest(headPairType& hp, int k) {
+        headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
+        int r = rSPRDist2(c, &cp, bound - k, intArray);
+        cleanUp(&cp);
+        return r == 1;
+    }
+
+    // Tree 1 is one cherry: forest 2's head component must be that cherry too.
+    // It becomes the last component of the forest, and the pair is spent.
+    void pushLastComponent() {
+        nodeType* r2 = hpp->head[1];
+        if (isLeaf(r2) || !isLeaf(r2->left) || !isLeaf(r2->right))
+            internalStop("Forest 2 is inconsistent with Tree 1.");
+        nodeType* last = newNodeCopy(r2);
+        if (last == nullptr) outOfMemory("Out of memory. 14");
+        last->up = last->left = last->right = nullptr;
+        last->next = *isolatedP;
+        *isolatedP = last;
+        cleanUp(hpp);
+    }
+
+    void finishBranch(headPairType& hp) {
+        cleanUp(&hp);
+        freeIsolated(isolatedP, oldIsolated);
+    }
+
+    // The last branch: both tip leaves stay, so every subtree that hangs
+    // between their counterparts in forest 2 is cut. Leaves in different
+    // components cannot stay together.
+    template <class Pass, class Recurse>
+    void keepBoth(headPairType& hp, nodeType* tip, Pass pass, Recurse recurse) {
+        nodeType* f1 = tip->left->mate;
+        nodeType* f2 = tip->right->mate;
+        if (f1->root == f2->root) {
+            int k = cutPathBetween(c, &hp, f1, f2, op);
+            if (pass(hp, k)) recurse(hp, k);
+        }
+        finishBranch(hp);
+    }
+};
