@@ -163,6 +163,14 @@ constexpr Pair kFixedPairs[] = {
      "(((((t8,t4),t2),t1),(t3,t7)),t5);"},
     {"four-leaf rule on whole components (distance 4)", "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));",
      "((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);"},
+    // Pairs on which the acyclic jobs' starting bound meets the rarer tip
+    // kinds: three leaves across components, and the four-leaf rule.
+    {"three-leaf rule across components", "((((t4,(t3,t9)),t7),t6),((t1,t2),(t5,t8)));",
+     "(t2,(t1,(t7,((t6,(t5,t4)),((t3,t9),t8)))));"},
+    {"three-leaf rule across components, again", "(((t2,t3),(t6,((t8,t1),t4))),(t5,t7));",
+     "(t1,(((t7,(t2,(t6,t8))),(t3,t5)),t4));"},
+    {"four-leaf rule under one vertex", "((t5,(t3,((t1,(t8,t6)),(t2,t7)))),t4);",
+     "((((t7,(t8,t6)),(t2,t1)),t3),(t5,t4));"},
 };
 
 // The random grid, then the cyclic seeds, then the fixed pairs; even
