@@ -1,5 +1,6 @@
 #include "core/sortall.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -12,10 +13,22 @@ struct GroupRef {
     int start; // index of the group in the array
 };
 
-// Insertion sort of a[from..to-1], ascending.
-void insertionSort(int* a, int from, int to) {
-    for (int i = from + 1; i < to; ++i)
-        for (int k = i; k > from && a[k] < a[k - 1]; --k) std::swap(a[k], a[k - 1]);
+// The canonical order is unique (distinct leaf numbers; groups ordered
+// stably by their first entry), so any sort gives it. A library sort keeps
+// groups of tens of thousands of leaves, which caterpillars produce, from
+// costing quadratic time.
+void sortGroup(int* a, int from, int to) { std::sort(a + from, a + to); }
+
+// Moves the median of the first, middle and last keys to the end of the range,
+// where the partition takes its pivot: ranges that arrive sorted or reversed
+// (leaves of caterpillar trees) then split evenly instead of one by one.
+template <class Key>
+void medianToEnd(int* a, int left, int right, Key key) {
+    if (right - left < 2) return;
+    int mid = left + (right - left) / 2;
+    if (key(a[mid]) < key(a[left])) std::swap(a[mid], a[left]);
+    if (key(a[right]) < key(a[left])) std::swap(a[right], a[left]);
+    if (key(a[mid]) < key(a[right])) std::swap(a[mid], a[right]);
 }
 
 } // namespace
@@ -25,7 +38,7 @@ void sortAll(int* array, int leaves) {
     for (int i = 0;;) {
         int end = i;
         while (array[end] != 0) ++end;
-        insertionSort(array, i, end);
+        sortGroup(array, i, end);
         ++groups;
         if (array[end + 1] == -1) break;
         i = end + 1;
@@ -46,8 +59,7 @@ void sortAll(int* array, int leaves) {
         ++i;
     }
     // Stable: a pair moves down only past strictly larger first entries.
-    for (int i = 1; i < groups; ++i)
-        for (int k = i; k > 0 && table[k].first < table[k - 1].first; --k) std::swap(table[k], table[k - 1]);
+    std::stable_sort(table, table + groups, [](const GroupRef& x, const GroupRef& y) { return x.first < y.first; });
 
     int n = 0;
     for (g = 0; g < groups; ++g) {
@@ -81,7 +93,10 @@ int partition(int* a, int left, int right, int k, const std::vector<std::vector<
 // The parts are disjoint, so sorting the smaller one first changes nothing
 // but bounds the recursion depth by log n.
 void quickSort(int* a, int left, int right, int j, const std::vector<std::vector<nodeType*>>& direct) {
+    const std::vector<nodeType*>& d = direct[j];
+    auto keyOf = [&d](int x) { return d[x - 1]->postOrder; };
     while (left < right) {
+        medianToEnd(a, left, right, keyOf);
         int i = partition(a, left, right, j, direct);
         if (i - left < right - i) {
             quickSort(a, left, i - 1, j, direct);
@@ -111,6 +126,7 @@ int partition2(int* a, int left, int right) {
 
 void quickSort2(int* a, int left, int right) {
     while (left < right) {
+        medianToEnd(a, left, right, [](int x) { return x; });
         int i = partition2(a, left, right);
         if (i - left < right - i) {
             quickSort2(a, left, i - 1);

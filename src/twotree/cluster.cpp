@@ -61,20 +61,54 @@ static bool hasDummyChild(const Context& c, const nodeType* p) {
     return (p->left != nullptr && p->left->id == c.leaves) || (p->right != nullptr && p->right->id == c.leaves);
 }
 
+// Every leaf of forest 2 gets its rank in the left-to-right order of the
+// forest; every vertex of either side gets the range of the ranks below it
+// (min, max). A tree-1 vertex and a forest-2 vertex hold the same cluster
+// exactly when they have as many leaves and the same range, so one pass
+// replaces collecting and sorting both clusters at every candidate pair.
+static void rankForest2(nodeType* p, int* nextRank) {
+    if (isLeaf(p)) {
+        p->min = p->max = (*nextRank)++;
+        return;
+    }
+    rankForest2(p->left, nextRank);
+    rankForest2(p->right, nextRank);
+    p->min = p->left->min < p->right->min ? p->left->min : p->right->min;
+    p->max = p->left->max > p->right->max ? p->left->max : p->right->max;
+}
+
+static void rankTree1(nodeType* p) {
+    if (isLeaf(p)) {
+        p->min = p->max = p->mate->min;
+        return;
+    }
+    rankTree1(p->left);
+    rankTree1(p->right);
+    p->min = p->left->min < p->right->min ? p->left->min : p->right->min;
+    p->max = p->left->max > p->right->max ? p->left->max : p->right->max;
+}
+
+static bool sameCluster(const nodeType* p, const nodeType* q) {
+    return p->dist == q->dist && p->min == q->min && p->max == q->max && q->max - q->min + 1 == q->dist;
+}
+
 probType* clusterReduce(Context& c, headPairType* hpp, int newLeaves) {
     if (c.flags[0] == 0) return nullptr;
-    std::vector<int> a0(newLeaves), a1(newLeaves);
-    std::vector<nodeType*> pp(newLeaves);
+    auto* pp = new (std::nothrow) nodeType*[newLeaves];
+    if (pp == nullptr) outOfMemory("Out of memory 1000.");
     clearFields(hpp->head[0]);
     clearFields(hpp->head[1]);
+    int rank = 0;
     nodeType* r = hpp->head[1];
     do {
         int count = 0;
-        getLeaves2(r, pp.data(), &count);
+        getLeaves2(r, pp, &count);
+        rankForest2(r, &rank);
         r = r->next;
     } while (r != hpp->head[1]);
     int count = 0;
-    getLeaves2(hpp->head[0], pp.data(), &count);
+    getLeaves2(hpp->head[0], pp, &count);
+    rankTree1(hpp->head[0]);
 
     int counter = 0;
     for (int i = 0; i < newLeaves; ++i) {
@@ -82,14 +116,7 @@ probType* clusterReduce(Context& c, headPairType* hpp, int newLeaves) {
         nodeType* q = p->mate;
         while (p != nullptr && q != nullptr && p->root == 0 && q->root == 0) {
             if (p->up != nullptr && p->dist > 1 && p->dist == q->dist && !hasDummyChild(c, p)) {
-                int n0 = 0, n1 = 0;
-                getLeaves(p, a0.data(), &n0);
-                getLeaves(q, a1.data(), &n1);
-                quickSort2(a0.data(), 0, n0 - 1);
-                quickSort2(a1.data(), 0, n1 - 1);
-                bool same = true;
-                for (int k = 0; k < p->dist && same; ++k) same = a0[k] == a1[k];
-                if (same && p->up->up != nullptr) {
+                if (sameCluster(p, q) && p->up->up != nullptr) {
                     ++counter;
                     p->mate = q;
                     q->mate = p;
@@ -114,6 +141,7 @@ probType* clusterReduce(Context& c, headPairType* hpp, int newLeaves) {
             q = q->up;
         }
     }
+    delete[] pp;
     probType* probP = counter > 0 ? reduceCluster(c, hpp->head[0]) : nullptr;
     clearFields(hpp->head[0]);
     clearFields(hpp->head[1]);
@@ -186,6 +214,10 @@ probType* reduceCluster(Context& c, nodeType* p) {
     d2->up = r2;
     d2->id = c.leaves;
     d2->origin = dummyOf(c, c.hq.head[1]);
+
+    // The cluster search's marks leave with the cluster: clear them.
+    clearFields(p);
+    clearFields(q);
 
     d1->mate = d2;
     d2->mate = d1;
