@@ -274,6 +274,25 @@ std::string nested100k() {
     return s;
 }
 
+// A caterpillar of 100,000 taxa, then the same with two neighbours swapped
+// deep inside: the deepest trees the reader takes, distance and number 1.
+std::string caterpillars100k() {
+    const int n = 100000;
+    std::string file;
+    for (int swap = 0; swap < 2; ++swap) {
+        std::string tree(static_cast<size_t>(n - 1), '(');
+        tree += "t1";
+        for (int i = 2; i <= n; ++i) {
+            int label = swap && i == 500 ? 501 : swap && i == 501 ? 500 : i;
+            tree += ",t";
+            tree += std::to_string(label);
+            tree += ')';
+        }
+        file.append(tree).append(";\n");
+    }
+    return file;
+}
+
 // Fixed pseudo-random bytes, NUL and all structure characters included.
 std::string binaryGarbage() {
     std::string s;
@@ -289,6 +308,7 @@ const std::map<std::string, std::string (*)()>& generators() {
     static const std::map<std::string, std::string (*)()> g{
         {"caterpillar_1mb", caterpillar1mb},
         {"nested_100k", nested100k},
+        {"caterpillars_100k", caterpillars100k},
         {"binary_garbage", binaryGarbage},
     };
     return g;
