@@ -267,3 +267,53 @@ TEST(Traverse, CleanUpWithAnEmptyFirstHeadReleasesTheSecond) {
     rest.head[0] = hp.head[0];
     cleanUp(&rest);
 }
+
+// The multi-tree form reads the job and the next tree from the run context,
+// asks tree 0's ancestors, has no score-2 case and no three- or four-leaf rules.
+TEST(CopyMulti, RulesFollowTheJobAndTheTreesBroughtIn) {
+    const std::vector<std::string> trees{"(((6,5),7),((3,1),(2,4)));", "(((1,2),(3,4)),(5,(6,7)));",
+                                         "(((1,2),(3,4)),(5,(6,7)));"};
+    struct Case {
+        int op, nextTree, score;
+    } cases[] = {
+        {4, 3, 3}, // all trees in: the first cherry at distance 3 stays
+        {4, 2, 4}, // a tree still to come: the farthest cherry
+        {6, 3, 4}, // enumerating: the farthest cherry
+        {1, 3, 3},
+    };
+    for (const Case& k : cases) {
+        testutil::TestTrees t(trees);
+        Context& c = t.c;
+        ASSERT_TRUE(c.lca.build(c.hqq, c.total));
+        c.op = k.op;
+        c.nextTree = k.nextTree;
+        c.flags = {1, 1, 1, 1, 1, 1};
+        // forest 1 copies tree 1, forest 2 descends from tree 0
+        headPairType src = copyForestPairPlain(c, c.hqq[1], c.hqq[0]);
+        c.tip = nullptr;
+        headPairType cp = copyForestPairM(c, src.head[0], src.head[1]);
+        EXPECT_EQ(c.tipDist, k.score) << "op " << k.op << " nextTree " << k.nextTree;
+        cleanUp(&cp);
+        cleanUp(&src);
+    }
+    // A first forest that is one cherry scores its distance, not 2: with its
+    // leaves in two components of forest 2 that is leaves + leaves/2.
+    testutil::TestTrees one({"(1);", "(1);", "(1);"});
+    Context& c = one.c;
+    ASSERT_TRUE(c.lca.build(c.hqq, c.total));
+    c.op = 4;
+    c.nextTree = 3;
+    headPairType src = copyForestPairPlain(c, c.hqq[1], c.hqq[0]);
+    nodeType* leaf = src.head[1]->left->id == 1 ? src.head[1]->left : src.head[1]->right;
+    cutNodeInTree2(c, src.head[1], leaf, 4, 0);
+    c.tip = nullptr;
+    headPairType cp = copyForestPairM(c, src.head[0], src.head[1]);
+    EXPECT_EQ(c.tipDist, c.leaves + c.leaves / 2);
+    EXPECT_EQ(c.tip, cp.head[0]);
+    cleanUp(&cp);
+    nodeType* tip = nullptr;
+    cp = copyForestPair(c, src.head[0], src.head[1], &tip, 4, 0);
+    EXPECT_EQ(c.tipDist, 2); // the general form's single-cherry case
+    cleanUp(&cp);
+    cleanUp(&src);
+}
