@@ -85,7 +85,10 @@ void BM_CopyTip(benchmark::State& state) {
     releaseAll(held);
     state.counters["tipDist"] = f.c.tipDist;
 }
-BENCHMARK(BM_CopyTip)->ArgNames({"op", "held"})->ArgsProduct({{4, 1}, {1, 64}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyTip)
+    ->ArgNames({"op", "held"})
+    ->ArgsProduct({{4, 1}, {1, 64}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_CopyPlain(benchmark::State& state) {
     Fixture& f = fixture();

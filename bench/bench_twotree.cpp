@@ -20,9 +20,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,7 +150,8 @@ void runCell(benchmark::State& state, int op) {
         }
         if (p.seconds >= 1.0)
             std::fprintf(stderr, "%s: taxa %d, moves %d, seed %llu: %.1f s (wall, first solve)\n",
-                         op <= 3 ? "HN" : "rSPRDist", taxa, moves, static_cast<unsigned long long>(seed), p.seconds);
+                         op <= 3 ? "HN" : "rSPRDist", taxa, moves, static_cast<unsigned long long>(seed),
+                         p.seconds);
         texts.push_back(std::move(text));
         seeds.push_back(seed);
     }

@@ -54,7 +54,8 @@ struct MiniParser {
 inline int maxLabel(const std::string& s) {
     int best = 0, cur = -1;
     for (char ch : s) {
-        if (std::isdigit(static_cast<unsigned char>(ch))) cur = (cur < 0 ? 0 : cur * 10) + (ch - '0');
+        if (std::isdigit(static_cast<unsigned char>(ch)))
+            cur = (cur < 0 ? 0 : cur * 10) + (ch - '0');
         else {
             if (cur > best) best = cur;
             cur = -1;

@@ -25,24 +25,24 @@ struct Context {
     LcaOracle lca;                              // lowest common ancestors of the input trees
     std::vector<std::string> wordList;          // wordList[i]: label of leaf i+1
 
-    int op = 0;                          // job 1..7
+    int op = 0;                                 // job 1..7
     std::array<int, 6> flags{1, 1, 1, 1, 1, 1}; // run switches
-    int gBound = 0;                      // bound of the current deepening step
-    int found = 0;                       // set by a search that succeeds within the bound
-    nodeType* isolated = nullptr;        // isolated list of the multi-tree searches
-    nodeType* tip = nullptr;             // where the latest tip-choosing copy wants to branch
-    int tipDist = 0;                     // score (kind) of tip
-    int nextTree = 0;                    // multi-tree: next input tree to bring in
-    std::vector<int> intArray;           // scratch, arraySize ints
-    std::vector<int> treeArray;          // 0..numTrees-1
-    std::vector<int> treeArray2;         // numTrees-1 and 0
-    int tempInt = 0;                     // counter of the network output
-    int index2 = 1;                      // number of the next multi-tree solution block
-    long start = 0;                      // wall-clock seconds at start
-    long end = 0;                        // wall-clock seconds at the end (or now)
+    int gBound = 0;                             // bound of the current deepening step
+    int found = 0;                              // set by a search that succeeds within the bound
+    nodeType* isolated = nullptr;               // isolated list of the multi-tree searches
+    nodeType* tip = nullptr;                    // where the latest tip-choosing copy wants to branch
+    int tipDist = 0;                            // score (kind) of tip
+    int nextTree = 0;                           // multi-tree: next input tree to bring in
+    std::vector<int> intArray;                  // scratch, arraySize ints
+    std::vector<int> treeArray;                 // 0..numTrees-1
+    std::vector<int> treeArray2;                // numTrees-1 and 0
+    int tempInt = 0;                            // counter of the network output
+    int index2 = 1;                             // number of the next multi-tree solution block
+    long start = 0;                             // wall-clock seconds at start
+    long end = 0;                               // wall-clock seconds at the end (or now)
 
-    MemoStore memo;   // the memo store of the enumerating searches
-    int notYet = 1;   // two-tree driver: the first "rSPR distance" line is still to come
+    MemoStore memo; // the memo store of the enumerating searches
+    int notYet = 1; // two-tree driver: the first "rSPR distance" line is still to come
 
     // Storage of the input-tree vertices, one block per tree; direct points in.
     std::vector<std::unique_ptr<nodeType[]>> treeStore;

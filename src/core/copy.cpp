@@ -52,10 +52,12 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
     Context& c = r.c;
     if (r.multi) {
         int d = tipDistance(r, p);
-        if (*r.tipP == nullptr) setTip(r, cp, d);
+        if (*r.tipP == nullptr)
+            setTip(r, cp, d);
         else if (r.op == 3 || r.op == 6 || c.nextTree != c.numTrees) {
             if (d > c.tipDist) setTip(r, cp, d);
-        } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist)) setTip(r, cp, d);
+        } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist))
+            setTip(r, cp, d);
         return;
     }
     if (p->up == nullptr) {
@@ -63,10 +65,12 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
         return;
     }
     int d = tipDistance(r, p);
-    if (*r.tipP == nullptr) setTip(r, cp, d);
+    if (*r.tipP == nullptr)
+        setTip(r, cp, d);
     else if (r.op == 6 || r.op <= 3) {
         if (d > c.tipDist) setTip(r, cp, d);
-    } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist)) setTip(r, cp, d);
+    } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist))
+        setTip(r, cp, d);
 }
 
 nodeType* copyFirst(Rules& r, nodeType* p) {
@@ -174,7 +178,8 @@ headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
     }
     if (r.multi) r.c.tempInt = 0;
     hp.head[0] = root1 != nullptr ? copyForest(root1, [&](nodeType* p) { return copyFirst(r, p); }) : nullptr;
-    hp.head[1] = root2 != nullptr ? copyForest(root2, [&](nodeType* p) { return copySecond(r, p); }) : nullptr;
+    hp.head[1] =
+        root2 != nullptr ? copyForest(root2, [&](nodeType* p) { return copySecond(r, p); }) : nullptr;
     return hp;
 }
 
@@ -247,7 +252,9 @@ int tipType3(Context& c, nodeType* t, int /*op*/, int originalTree) {
     if (a->root != b->root || a->root != s2->root) return c.leaves - 1 + c.leaves / 2;
     nodeType* far = a->dist >= b->dist ? a : b;
     nodeType* near = far == a ? b : a;
-    auto W = [&](nodeType* x, nodeType* y) { return c.lca_f(originalTree, x->origin->id, y->origin->id)->temp; };
+    auto W = [&](nodeType* x, nodeType* y) {
+        return c.lca_f(originalTree, x->origin->id, y->origin->id)->temp;
+    };
     auto D = [&](nodeType* x, nodeType* y) { return x->dist + y->dist - 2 * W(x, y)->dist; };
     if (W(far, s2)->up == W(far, near) && D(far, near) == 4 && D(near, s2) == 3 && D(far, s2) == 3)
         return 2 * c.leaves + 2;

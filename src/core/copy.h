@@ -30,8 +30,7 @@ nodeType* copyTree2M(Context& c, nodeType* p);
 int tipType2M(Context& c, nodeType* t);
 
 // Two-tree engine form: the second forest descends from input tree 1.
-inline headPairType copyForestPair2(Context& c, nodeType* root1, nodeType* root2, nodeType** tipP,
-                                    int op) {
+inline headPairType copyForestPair2(Context& c, nodeType* root1, nodeType* root2, nodeType** tipP, int op) {
     return copyForestPair(c, root1, root2, tipP, op, 1);
 }
 // Plain copy: no tip, no max, no depth labels.

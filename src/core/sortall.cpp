@@ -59,7 +59,8 @@ void sortAll(int* array, int leaves) {
         ++i;
     }
     // Stable: a pair moves down only past strictly larger first entries.
-    std::stable_sort(table, table + groups, [](const GroupRef& x, const GroupRef& y) { return x.first < y.first; });
+    std::stable_sort(table, table + groups,
+                     [](const GroupRef& x, const GroupRef& y) { return x.first < y.first; });
 
     int n = 0;
     for (g = 0; g < groups; ++g) {

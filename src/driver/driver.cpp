@@ -80,7 +80,8 @@ void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     std::vector<int> num_leaves(numTrees);
     std::vector<size_t> pos(numTrees, 0);
     for (int j = 0; j < numTrees; ++j)
-        if (!nextInt(edgeFiles[j], pos[j], num_leaves[j])) inputErrorf("The %d-th temporary file is empty\n", j + 1);
+        if (!nextInt(edgeFiles[j], pos[j], num_leaves[j]))
+            inputErrorf("The %d-th temporary file is empty\n", j + 1);
     for (int j = 1; j < numTrees; ++j)
         if (num_leaves[j] != num_leaves[0]) inputError("The trees do not have the same leaf sets.");
     c.numTrees = numTrees;

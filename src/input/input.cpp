@@ -18,7 +18,15 @@ bool isControl(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && 
 
 bool isSpecial(unsigned char c) {
     switch (c) {
-    case '(': case ')': case '[': case ']': case '\'': case '"': case ':': case ';': case ',':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '\'':
+    case '"':
+    case ':':
+    case ';':
+    case ',':
         return true;
     default:
         return false;
@@ -77,8 +85,10 @@ struct Scanner {
         int start = line;
         for (++i; i < s.size() && s[i] != ']'; ++i) {
             auto c = static_cast<unsigned char>(s[i]);
-            if (c == '\n') ++line;
-            else if (isControl(c)) badByte(c);
+            if (c == '\n')
+                ++line;
+            else if (isControl(c))
+                badByte(c);
         }
         if (i >= s.size()) inputErrorf("A comment that starts on line %d is not closed.\n", start);
         ++i;
@@ -115,7 +125,9 @@ struct Scanner {
                 ++line;
                 ++i;
                 continue;
-            case ' ': case '\t': case '\r':
+            case ' ':
+            case '\t':
+            case '\r':
                 ++i;
                 continue;
             case '[':
@@ -123,12 +135,23 @@ struct Scanner {
                 continue;
             case ']':
                 inputErrorf("Unexpected ']' on line %d: no comment is open.\n", line);
-            case ';': ++i; return Tok::Semi;
-            case '(': ++i; return Tok::Open;
-            case ')': ++i; return Tok::Close;
-            case ',': ++i; return Tok::Comma;
-            case ':': ++i; return Tok::Colon;
-            case '\'': case '"':
+            case ';':
+                ++i;
+                return Tok::Semi;
+            case '(':
+                ++i;
+                return Tok::Open;
+            case ')':
+                ++i;
+                return Tok::Close;
+            case ',':
+                ++i;
+                return Tok::Comma;
+            case ':':
+                ++i;
+                return Tok::Colon;
+            case '\'':
+            case '"':
                 readQuoted(static_cast<char>(c));
                 return Tok::Label;
             default:
@@ -148,9 +171,12 @@ struct Scanner {
             if (i >= s.size()) break;
             auto c = static_cast<unsigned char>(s[i]);
             if (c == '\n') ++line;
-            if (isBlank(c)) ++i;
-            else if (c == '[') skipComment();
-            else break;
+            if (isBlank(c))
+                ++i;
+            else if (c == '[')
+                skipComment();
+            else
+                break;
         }
         size_t start = i;
         while (i < s.size() && isPlain(static_cast<unsigned char>(s[i]))) ++i;
@@ -282,7 +308,8 @@ std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees
                 }
                 if (prev != Prev::Start) {
                     if (prevLabel.empty())
-                        inputErrorf("Missing ',' before the label %s on line %d.\n", shown.c_str(), sc.tokLine);
+                        inputErrorf("Missing ',' before the label %s on line %d.\n", shown.c_str(),
+                                    sc.tokLine);
                     inputErrorf("Missing ',' between the labels %s and %s on line %d.\n", prevLabel.c_str(),
                                 shown.c_str(), sc.tokLine);
                 }
@@ -290,7 +317,9 @@ std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees
                 int n;
                 if (t == 0) {
                     auto [it, fresh] = number.emplace(sc.label, static_cast<int>(wordList.size()) + 1);
-                    if (!fresh) inputErrorf("The label %s appears more than once in the first tree.\n", shown.c_str());
+                    if (!fresh)
+                        inputErrorf("The label %s appears more than once in the first tree.\n",
+                                    shown.c_str());
                     n = it->second;
                     wordList.push_back(shown);
                     seenIn.push_back(0);
@@ -410,9 +439,12 @@ std::string readInData(const std::string& buffer) {
         std::puts("Empty expression.");
     } else {
         TokenPtr last = popToken(s);
-        if (!isStackEmpty(s)) std::puts("Bad expression 1.");
-        else if (last->type == 0) std::puts("Bad expression 2.");
-        else top = last->value.dValue;
+        if (!isStackEmpty(s))
+            std::puts("Bad expression 1.");
+        else if (last->type == 0)
+            std::puts("Bad expression 2.");
+        else
+            top = last->value.dValue;
     }
     appendLine(out, id + 1, dummy);
     appendLine(out, id + 1, top);

@@ -37,7 +37,7 @@ std::string readInData(const std::string& numbered);
 std::string printedLabel(const std::string& label);
 
 union valueType {
-    int dValue; // a number or, once joined, a vertex number
+    int dValue;  // a number or, once joined, a vertex number
     char cValue; // a structure character
 };
 

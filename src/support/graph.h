@@ -24,8 +24,7 @@ struct cycleType {
 
 // lcaPPP[j][h]: the vertex of input tree treeArray[j] at which component h is
 // rooted. Returns the vertex array (new vType[]), or nullptr for 0 vertices.
-vType* createGraph(const Context& c, nodeType*** lcaPPP, int numVertices, const int* treeArray,
-                   int numTrees);
+vType* createGraph(const Context& c, nodeType*** lcaPPP, int numVertices, const int* treeArray, int numTrees);
 // Finds a directed cycle (consuming the edge lists as it goes), shortened by
 // one chord when one exists. Read from the end of head towards its start, the
 // list follows the arcs.

@@ -26,9 +26,13 @@ void freeTips(TipType* t) {
     }
 }
 
-nodeType* other(nodeType* parent, nodeType* child) { return parent->left == child ? parent->right : parent->left; }
+nodeType* other(nodeType* parent, nodeType* child) {
+    return parent->left == child ? parent->right : parent->left;
+}
 
-void cutAbove(const Context& c, headPairType* hpp, nodeType* v) { cutNodeInTree2(c, hpp->head[1], v, kOp, 0); }
+void cutAbove(const Context& c, headPairType* hpp, nodeType* v) {
+    cutNodeInTree2(c, hpp->head[1], v, kOp, 0);
+}
 
 } // namespace
 

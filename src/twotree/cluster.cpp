@@ -58,7 +58,8 @@ int numLeafDesc(nodeType* p) {
 }
 
 static bool hasDummyChild(const Context& c, const nodeType* p) {
-    return (p->left != nullptr && p->left->id == c.leaves) || (p->right != nullptr && p->right->id == c.leaves);
+    return (p->left != nullptr && p->left->id == c.leaves) ||
+           (p->right != nullptr && p->right->id == c.leaves);
 }
 
 // Every leaf of forest 2 gets its rank in the left-to-right order of the
@@ -159,8 +160,10 @@ static nodeType* freshNode(char cuttable) {
 }
 
 static void replaceChild(nodeType* parent, nodeType* oldChild, nodeType* newChild) {
-    if (parent->left == oldChild) parent->left = newChild;
-    else parent->right = newChild;
+    if (parent->left == oldChild)
+        parent->left = newChild;
+    else
+        parent->right = newChild;
     newChild->up = parent;
 }
 

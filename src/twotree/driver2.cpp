@@ -99,8 +99,10 @@ void for2trees(Context& c, int op) {
 
     long long sum = 0;
     for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
-    if (op <= 3) std::printf("\n*** Hybridization number: %lld ***\n", sum);
-    else std::printf("\n*** rSPR distance: %lld ***\n", sum);
+    if (op <= 3)
+        std::printf("\n*** Hybridization number: %lld ***\n", sum);
+    else
+        std::printf("\n*** rSPR distance: %lld ***\n", sum);
     if (op == 2 || op == 3 || op == 5 || op == 6) {
         std::printf("Number of solutions: %d\n", numberOfSolutions(globalProbP));
         std::fflush(stdout);

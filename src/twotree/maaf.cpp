@@ -9,7 +9,9 @@
 
 namespace {
 
-nodeType* other(nodeType* parent, nodeType* child) { return parent->left == child ? parent->right : parent->left; }
+nodeType* other(nodeType* parent, nodeType* child) {
+    return parent->left == child ? parent->right : parent->left;
+}
 
 bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && other(f->up, f)->id == c.leaves;
@@ -155,8 +157,10 @@ nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP) {
                     child = r;
                     r = r->up;
                 }
-                if (r->left == child) r->prev = p;
-                else r->next = p;
+                if (r->left == child)
+                    r->prev = p;
+                else
+                    r->next = p;
                 if (r->num == 0 || r->num > t) r->num = t;
                 if (r->prev != nullptr && r->next != nullptr && r->prev->num > r->next->num) {
                     nodeType* tmp = r->prev;
@@ -262,6 +266,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
     }
 
     // Branch 3: keep both.
-    n.keepBoth(hp, tip, [&](headPairType& h, int k) { return n.exactTest(h, k); },
-               [&](headPairType& h, int k) { n.recurse(h, k); });
+    n.keepBoth(
+        hp, tip, [&](headPairType& h, int k) { return n.exactTest(h, k); },
+        [&](headPairType& h, int k) { n.recurse(h, k); });
 }

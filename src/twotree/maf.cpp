@@ -8,7 +8,9 @@
 
 namespace {
 
-nodeType* other(nodeType* parent, nodeType* child) { return parent->left == child ? parent->right : parent->left; }
+nodeType* other(nodeType* parent, nodeType* child) {
+    return parent->left == child ? parent->right : parent->left;
+}
 
 // Deletes a tree-1 leaf and detaches its forest-2 counterpart onto the isolated list.
 void cutTipLeaf(const Context& c, nodeType* leaf, int op, nodeType** isolatedP) {
@@ -205,8 +207,9 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 
     // Branch 3: keep x and y together.
     hp = n.againCopy(tipSource, &tip);
-    n.keepBoth(hp, tip, [&](headPairType& h, int k) { return n.passes(h, k); },
-               [&](headPairType& h, int k) { n.recurse(h, k); });
+    n.keepBoth(
+        hp, tip, [&](headPairType& h, int k) { return n.passes(h, k); },
+        [&](headPairType& h, int k) { n.recurse(h, k); });
 }
 
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray) {

@@ -105,13 +105,16 @@ void outputSolutions(Context& c, probType* probP, int hybNum, int op, int* intAr
         for (int i = 0; i < numProb; ++i)
             for (int e = 0; e < array[i]->count; ++e)
                 if (array[i]->solution[e]->id != rootId) {
-                    if (n < hybNum + 1) pp[n++] = array[i]->solution[e];
-                    else overflow = true;
+                    if (n < hybNum + 1)
+                        pp[n++] = array[i]->solution[e];
+                    else
+                        overflow = true;
                 }
         if (overflow) internalStop("Too long or too short solution.");
         if (n < hybNum + 1) pp[n++] = c.hq.head[1];
         std::printf("\n********** Start of Solution %d *********\n", number);
-        std::printf(op <= 3 ? "\nThe leaf sets of the trees in an MAAF:\n" : "\nThe leaf sets of the trees in an MAF:\n");
+        std::printf(op <= 3 ? "\nThe leaf sets of the trees in an MAAF:\n"
+                            : "\nThe leaf sets of the trees in an MAF:\n");
         int counter = 0;
         disconnect(c, pp.data(), n, intArray, &counter);
         if (op == 2 || op == 3) {

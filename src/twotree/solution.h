@@ -15,8 +15,8 @@ struct solType {
 };
 
 struct probType {
-    headPairType nodePair;  // the sub-problem's pair (tree 1, forest 2)
-    int hybNum = 2147483647; // the bound at which its search first succeeded
+    headPairType nodePair;      // the sub-problem's pair (tree 1, forest 2)
+    int hybNum = 2147483647;    // the bound at which its search first succeeded
     solType* solHead = nullptr; // recorded forests, newest first
     probType* next = nullptr;
 };

@@ -144,8 +144,8 @@ TEST(Cuts, DeletingALeafOfACherryLeavesTheParentStandingForTheOther) {
 TEST(Cuts, CuttingAboveAnInternalVertexMakesANewComponentAfterTheHead) {
     Pair p({"((1,2),(3,4));", "((1,2),(3,4));"});
     Context& c = p.t.c;
-    nodeType* v = p.find(1, 1)->up;    // (1,2)
-    nodeType* sib = p.find(1, 3)->up;  // (3,4)
+    nodeType* v = p.find(1, 1)->up;   // (1,2)
+    nodeType* sib = p.find(1, 3)->up; // (3,4)
     nodeType* parent = v->up;
     int sibId = sib->id;
     nodeType* sibOrigin = sib->origin;
@@ -209,7 +209,7 @@ TEST(Reduce, OnlyTheCommonCherryCollapsesOnBothSides) {
     EXPECT_EQ(a->mate, b);
     EXPECT_EQ(b->mate, a);
     EXPECT_EQ(p.find(0, 1), nullptr);
-    EXPECT_EQ(b->origin, p.t.v(1, 1)->up); // stands for the input cherry
+    EXPECT_EQ(b->origin, p.t.v(1, 1)->up);  // stands for the input cherry
     EXPECT_FALSE(isLeaf(p.find(0, 3)->up)); // {3,4} stays
     EXPECT_EQ(reduceForest(&p.hp), 0);
 }

@@ -51,7 +51,8 @@ TEST(Driver, LaysOutTreesLikeTheReaderNumbersThem) {
             nodeType* w = t.v(j, id);
             EXPECT_EQ(v->id, id);
             EXPECT_EQ(v->origin, v);
-            EXPECT_EQ(v->left ? v->left->id : 0, w->left ? w->left->id : 0) << "tree " << j << " vertex " << id;
+            EXPECT_EQ(v->left ? v->left->id : 0, w->left ? w->left->id : 0)
+                << "tree " << j << " vertex " << id;
             EXPECT_EQ(v->right ? v->right->id : 0, w->right ? w->right->id : 0);
             EXPECT_EQ(v->postOrder, w->postOrder);
         }
@@ -101,12 +102,12 @@ TEST(Driver, BadEdgeFilesStopTheRun) {
     } cases[] = {
         {{good, ""}, "The 2-th temporary file is empty\n"},
         {{good, "4\n5 2\n5 1\n6 3\n6 5\n7 4\n7 6\n"}, "The trees do not have the same leaf sets.\n"},
-        {{good, "3\n4 2\n4 1\n5 3\n"}, "Error in a temporary file\n"},          // short record
-        {{good, "3\n4 2\n5 1\n5 3\n5 4\n"}, "Error in a temporary file\n"},     // a differs from c
-        {{good, "3\n4 2\n4 9\n5 3\n5 4\n"}, "Error in a temporary file\n"},     // out of range
-        {{good, "3\n4 2\n4 2\n5 3\n5 4\n"}, "Error in a temporary file\n"},     // one child twice
-        {{good, "3\n4 2\n4 1\n5 3\n5 2\n"}, "Error in a temporary file\n"},     // two parents
-        {{"1\n2 1\n2 1\n", "1\n2 1\n2 1\n"}, "The trees hold no taxa.\n"},     // after "Empty expression."
+        {{good, "3\n4 2\n4 1\n5 3\n"}, "Error in a temporary file\n"},      // short record
+        {{good, "3\n4 2\n5 1\n5 3\n5 4\n"}, "Error in a temporary file\n"}, // a differs from c
+        {{good, "3\n4 2\n4 9\n5 3\n5 4\n"}, "Error in a temporary file\n"}, // out of range
+        {{good, "3\n4 2\n4 2\n5 3\n5 4\n"}, "Error in a temporary file\n"}, // one child twice
+        {{good, "3\n4 2\n4 1\n5 3\n5 2\n"}, "Error in a temporary file\n"}, // two parents
+        {{"1\n2 1\n2 1\n", "1\n2 1\n2 1\n"}, "The trees hold no taxa.\n"},  // after "Empty expression."
     };
     for (const Case& k : cases) EXPECT_EQ(failureOf(k.edges), k.line);
 }

@@ -97,19 +97,22 @@ TEST(ReadNewick, LabelRules) {
         {"((A,B)95:0.3,C)root;", "((1,2),3);", {"A", "B", "C"}},
         {"((A,B) 0.95,(C,D)'inner; (x)')'root';", "((1,2),(3,4));", {"A", "B", "C", "D"}},
         // quoted labels
-        {"('Homo sapiens',\"E. coli; K-12\",'O''Brien');", "(1,2,3);",
+        {"('Homo sapiens',\"E. coli; K-12\",'O''Brien');",
+         "(1,2,3);",
          {"'Homo sapiens'", "'E. coli; K-12'", "'O''Brien'"}},
         {"('A',\"B\",'(x)');", "(1,2,3);", {"A", "B", "'(x)'"}},
         {"('',x);", "(1,2);", {"''", "x"}},
         // characters that the old letters-digits-underscore rule split on
-        {"(E.coli,S.aureus-3,Burkholderia_sp._383,a/b|c);", "(1,2,3,4);",
+        {"(E.coli,S.aureus-3,Burkholderia_sp._383,a/b|c);",
+         "(1,2,3,4);",
          {"E.coli", "S.aureus-3", "Burkholderia_sp._383", "a/b|c"}},
         {"\xEF\xBB\xBF(A,B);", "(1,2);", {"A", "B"}}, // byte-order mark
     };
     for (const Case& c : cases) {
         std::vector<std::string> numbered;
         std::vector<std::string> words;
-        EXPECT_EQ(failureOf([&] { words = readInNewickMulti(c.text, 1, numbered); }), "(no failure)") << c.text;
+        EXPECT_EQ(failureOf([&] { words = readInNewickMulti(c.text, 1, numbered); }), "(no failure)")
+            << c.text;
         EXPECT_EQ(numbered, std::vector<std::string>{c.numbered}) << c.text;
         EXPECT_EQ(words, c.words) << c.text;
     }
@@ -139,9 +142,14 @@ TEST(ReadNewick, PrintedFormReadsBackAsTheSameLabel) {
     for (auto [label, shown] : cases) {
         EXPECT_EQ(printedLabel(label), shown);
         // Written in printed form in one tree and double-quoted or bare in the other.
-        std::string other = std::string(label).find('"') == std::string::npos ? "\"" + std::string(label) + "\"" : shown;
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+        std::string other(shown);
+        if (std::string(label).find('"') == std::string::npos)
+            other = std::string(1, '"').append(label).append(1, '"');
+        std::string text(1, '(');
+        text.append(shown).append(",z);(z,").append(other).append(");");
         std::vector<std::string> numbered;
-        auto words = readInNewickMulti("(" + std::string(shown) + ",z);(z," + other + ");", 2, numbered);
+        auto words = readInNewickMulti(text, 2, numbered);
         EXPECT_EQ(words, (std::vector<std::string>{shown, "z"})) << label;
         EXPECT_EQ(numbered[1], "(2,1);") << label;
     }
@@ -170,7 +178,9 @@ TEST(ReadNewick, AgreesWithThePlainLabelRule) {
             char c = text[i];
             if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
                 size_t j = i;
-                while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+                while (j < text.size() &&
+                       (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+                    ++j;
                 std::string w = text.substr(i, j - i);
                 if (out.size() == 1 && !num.count(w)) {
                     num[w] = static_cast<int>(num.size()) + 1;
@@ -192,7 +202,9 @@ TEST(ReadNewick, AgreesWithThePlainLabelRule) {
     for (int round = 0; round < 100; ++round) {
         int n = 2 + static_cast<int>(rng() % 12);
         std::vector<std::string> labels;
-        for (int i = 0; i < n; ++i) labels.push_back((rng() % 2 ? "t_" : "T") + std::to_string(rng() % 1000) + "x" + std::to_string(i));
+        for (int i = 0; i < n; ++i)
+            labels.push_back((rng() % 2 ? "t_" : "T") + std::to_string(rng() % 1000) + "x" +
+                             std::to_string(i));
         std::string text;
         for (int t = 0; t < 3; ++t) {
             std::shuffle(labels.begin(), labels.end(), rng);
@@ -308,8 +320,8 @@ std::string leftCaterpillarEdges(int n) {
         s += std::to_string(id) + " " + std::to_string(k + 1) + "\n";
         s += std::to_string(id) + " " + std::to_string(k == 1 ? 1 : id - 1) + "\n";
     }
-    return s + std::to_string(2 * n + 1) + " " + std::to_string(n + 1) + "\n" + std::to_string(2 * n + 1) + " " +
-           std::to_string(2 * n) + "\n";
+    return s + std::to_string(2 * n + 1) + " " + std::to_string(n + 1) + "\n" + std::to_string(2 * n + 1) +
+           " " + std::to_string(2 * n) + "\n";
 }
 
 std::string rightCaterpillarEdges(int n) {
@@ -319,8 +331,8 @@ std::string rightCaterpillarEdges(int n) {
         s += std::to_string(id) + " " + std::to_string(k == 1 ? n : id - 1) + "\n";
         s += std::to_string(id) + " " + std::to_string(n - k) + "\n";
     }
-    return s + std::to_string(2 * n + 1) + " " + std::to_string(n + 1) + "\n" + std::to_string(2 * n + 1) + " " +
-           std::to_string(2 * n) + "\n";
+    return s + std::to_string(2 * n + 1) + " " + std::to_string(n + 1) + "\n" + std::to_string(2 * n + 1) +
+           " " + std::to_string(2 * n) + "\n";
 }
 
 TEST(ReadNewick, DeepTreesLoadWithoutRecursion) {
@@ -350,12 +362,14 @@ TEST(ReadNewick, AnnotatedFileOverSeveralLines) {
     std::stringstream ss;
     ss << in.rdbuf();
     Loaded r = load(ss.str());
-    EXPECT_EQ(r.words, (std::vector<std::string>{"Homo_sapiens", "'Pan troglodytes'", "'E. coli K-12'", "Gorilla"}));
+    EXPECT_EQ(r.words,
+              (std::vector<std::string>{"Homo_sapiens", "'Pan troglodytes'", "'E. coli K-12'", "Gorilla"}));
     EXPECT_EQ(r.numbered, (std::vector<std::string>{"((1,2),(3,4));", "((2,4),(1,3));"}));
 }
 
 TEST(ReadNewick, RealFileWithQuotedLabels) {
-    const char* path = VORNIX_SHARED_DATA "/tree-child-code/real_world/inputs/used/20_leaves_1684_trees_2_trees_1.txt";
+    const char* path =
+        VORNIX_SHARED_DATA "/tree-child-code/real_world/inputs/used/20_leaves_1684_trees_2_trees_1.txt";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing data file " << path;
     std::stringstream ss;

@@ -177,8 +177,9 @@ TEST(TwoTree, TipRulesKeepTheDistance) {
 // components of forest 2: cutting one leaf isolates its sibling for free, so
 // the four-leaf rule must not force both tip leaves off.
 TEST(TwoTree, FourLeafRuleLeavesWholeComponentsAlone) {
-    for (const char* text : {"(((t8,t3),(t7,t4)),((t1,t2),t5));\n(((((t8,t4),t2),t1),(t3,t7)),t5);\n",
-                             "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));\n((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);\n"}) {
+    for (const char* text :
+         {"(((t8,t3),(t7,t4)),((t1,t2),t5));\n(((((t8,t4),t2),t1),(t3,t7)),t5);\n",
+          "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));\n((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);\n"}) {
         EXPECT_EQ(distanceWithTipRules(text, 0), distanceWithTipRules(text, 1)) << text;
     }
 }
