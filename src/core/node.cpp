@@ -9,8 +9,8 @@
 #ifndef VORNIX_NO_POOL
 namespace {
 constexpr int kBlock = 4096;
-nodeType* freeList = nullptr;
-
+} // namespace
+namespace nodepool {
 bool refill() {
     auto* block = static_cast<nodeType*>(std::malloc(sizeof(nodeType) * kBlock));
     if (block == nullptr) return false;
@@ -20,7 +20,9 @@ bool refill() {
     }
     return true;
 }
-} // namespace
+} // namespace nodepool
+using nodepool::freeList;
+using nodepool::refill;
 
 nodeType* newNode() {
     if (freeList == nullptr && !refill()) return nullptr;
@@ -30,18 +32,6 @@ nodeType* newNode() {
     return p;
 }
 
-nodeType* newNodeCopy(const nodeType* src) {
-    if (freeList == nullptr && !refill()) return nullptr;
-    nodeType* p = freeList;
-    freeList = p->next;
-    *p = *src;
-    return p;
-}
-
-void freeNode(nodeType* p) {
-    p->next = freeList;
-    freeList = p;
-}
 #else
 nodeType* newNode() { return static_cast<nodeType*>(std::calloc(1, sizeof(nodeType))); }
 

@@ -38,9 +38,27 @@ struct headPairType {
 // A zero-filled record (every pointer empty, every number 0), or nullptr when
 // memory is exhausted; the caller prints its own "Out of memory" line.
 nodeType* newNode();
+#ifndef VORNIX_NO_POOL
+namespace nodepool {
+inline nodeType* freeList = nullptr;
+bool refill();
+} // namespace nodepool
 // A record with every field copied from src, or nullptr.
+inline nodeType* newNodeCopy(const nodeType* src) {
+    if (nodepool::freeList == nullptr && !nodepool::refill()) return nullptr;
+    nodeType* p = nodepool::freeList;
+    nodepool::freeList = p->next;
+    *p = *src;
+    return p;
+}
+inline void freeNode(nodeType* p) {
+    p->next = nodepool::freeList;
+    nodepool::freeList = p;
+}
+#else
 nodeType* newNodeCopy(const nodeType* src);
 void freeNode(nodeType* p);
+#endif
 
 // Vertices with fewer than two children are leaves.
 inline int isLeaf(const nodeType* p) { return (p->left == nullptr || p->right == nullptr) ? 1 : 0; }
