@@ -47,7 +47,7 @@ vType* createGraph(const Context& c, nodeType*** lcaPPP, int numVertices, const 
                 const nodeType* a = lcaPPP[j][h];
                 const nodeType* b = lcaPPP[j][h2];
                 // h's root lies on or above h2's root in this tree
-                if (c.lca_f(treeArray[j], a->id, b->id)->id != a->id) continue;
+                if (!c.lca.isAncestorOrSelf(treeArray[j], a->id, b->id)) continue;
                 eType* e = new (std::nothrow) eType;
                 if (e == nullptr) {
                     clearGraph(g, numVertices);

@@ -93,12 +93,15 @@ bool LcaOracle::build(const std::vector<nodeType*>& roots, int total) {
             t.log_total = floorLog2(t.total2);
             t.etour.resize(t.total2);
             t.firstAppear.assign(total, -1);
+            t.lastAppear.assign(total, -1);
             t.M.resize(static_cast<size_t>(t.log_total + 1) * t.total2);
         }
         for (size_t k = 0; k < roots.size(); ++k) {
             int counter = 0;
-            eulerTour(roots[k], trees[k].etour.data(), &counter, 0, trees[k].firstAppear.data());
-            computeM(trees[k]);
+            LcaTree& t = trees[k];
+            eulerTour(roots[k], t.etour.data(), &counter, 0, t.firstAppear.data());
+            for (int i = 0; i < t.total2; ++i) t.lastAppear[t.etour[i].nodeP->id - 1] = i;
+            computeM(t);
         }
         trees_.swap(trees);
     } catch (const std::bad_alloc&) {

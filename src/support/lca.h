@@ -26,6 +26,7 @@ struct LcaTree {
     int log_total = 0; // largest h with 2^h <= total2
     std::vector<etNodeType> etour;
     std::vector<int> firstAppear; // by id - 1
+    std::vector<int> lastAppear;  // by id - 1
     std::vector<int> M;           // (log_total + 1) rows of total2 positions
 };
 
@@ -44,6 +45,13 @@ public:
         int x = t.firstAppear[i - 1], y = t.firstAppear[k - 1];
         int lo = x < y ? x : y, hi = x < y ? y : x;
         return t.etour[rangeMin(t, lo, hi)].nodeP;
+    }
+
+    // Whether vertex a of tree j is vertex b or one of its ancestors, that is,
+    // whether lca_f(j, a, b) is a: b's stretch of the tour lies inside a's.
+    bool isAncestorOrSelf(int j, int a, int b) const {
+        const LcaTree& t = trees_[j];
+        return t.firstAppear[a - 1] <= t.firstAppear[b - 1] && t.lastAppear[b - 1] <= t.lastAppear[a - 1];
     }
 
     const LcaTree& tree(int j) const { return trees_[j]; }

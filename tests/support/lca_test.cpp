@@ -138,3 +138,13 @@ TEST(Lca, DeepCaterpillarBuildsIteratively) {
 }
 
 } // namespace
+
+TEST(LcaOracleAncestor, AgreesWithTheLowestCommonAncestor) {
+    testutil::TestTrees t({"(((1,2),(3,4)),((5,6),7));", "((1,(2,(3,(4,(5,(6,7)))))));"});
+    ASSERT_TRUE(t.c.lca.build(t.c.hqq, t.c.total));
+    for (int j = 0; j < 2; ++j)
+        for (int a = 1; a <= t.c.total; ++a)
+            for (int b = 1; b <= t.c.total; ++b)
+                EXPECT_EQ(t.c.lca.isAncestorOrSelf(j, a, b), t.c.lca_f(j, a, b)->id == a)
+                    << j << " " << a << " " << b;
+}
