@@ -9,10 +9,33 @@
 
 namespace {
 
+// Arcs are made and dropped for every candidate forest of the acyclic
+// searches; a free list keeps that off the general allocator.
+#ifndef VORNIX_NO_POOL
+eType* spareEdges = nullptr;
+
+eType* newEdge() {
+    if (spareEdges != nullptr) {
+        eType* e = spareEdges;
+        spareEdges = e->nextEdge;
+        return e;
+    }
+    return new (std::nothrow) eType;
+}
+
+void freeEdge(eType* e) {
+    e->nextEdge = spareEdges;
+    spareEdges = e;
+}
+#else
+eType* newEdge() { return new (std::nothrow) eType; }
+void freeEdge(eType* e) { delete e; }
+#endif
+
 void freeEdges(eType* e) {
     while (e != nullptr) {
         eType* next = e->nextEdge;
-        delete e;
+        freeEdge(e);
         e = next;
     }
 }
@@ -48,7 +71,7 @@ vType* createGraph(const Context& c, nodeType*** lcaPPP, int numVertices, const 
                 const nodeType* b = lcaPPP[j][h2];
                 // h's root lies on or above h2's root in this tree
                 if (!c.lca.isAncestorOrSelf(treeArray[j], a->id, b->id)) continue;
-                eType* e = new (std::nothrow) eType;
+                eType* e = newEdge();
                 if (e == nullptr) {
                     clearGraph(g, numVertices);
                     outOfMemory("Out of memory");
@@ -104,7 +127,7 @@ cycleType DFS(vType* gHead, int numVertices) {
     for (int v = 0; v < numVertices; ++v) copy[v] = nullptr;
     for (int v = 0; v < numVertices; ++v) {
         for (const eType* e = gHead[v].firstEdge; e != nullptr; e = e->nextEdge) {
-            eType* d = new (std::nothrow) eType;
+            eType* d = newEdge();
             if (d == nullptr) {
                 freeCopy(copy, numVertices);
                 outOfMemory("Out of memory.");
@@ -154,7 +177,7 @@ cycleType DFS(vType* gHead, int numVertices) {
                 break;
             }
             gHead[u].firstEdge = e->nextEdge;
-            delete e;
+            freeEdge(e);
             if (gHead[t].visited == 'n') {
                 gHead[t].visited = 'y';
                 gHead[t].inStack = 'y';
