@@ -12,16 +12,38 @@ namespace {
 // The cuts of this test never refuse the dummy.
 constexpr int kOp = 4;
 
+// The test runs once per branch of the MAF search: its list cells come from
+// a free list instead of the general allocator.
+#ifndef VORNIX_NO_POOL
+TipType* spareCells = nullptr;
+
+void releaseCell(TipType* cell) {
+    cell->next = spareCells;
+    spareCells = cell;
+}
+
+TipType* newCell() {
+    if (spareCells == nullptr) return new (std::nothrow) TipType;
+    TipType* cell = spareCells;
+    spareCells = cell->next;
+    return cell;
+}
+#else
+void releaseCell(TipType* cell) { delete cell; }
+TipType* newCell() { return new (std::nothrow) TipType; }
+#endif
+
 void push(TipType** head, nodeType* t) {
-    auto* cell = new (std::nothrow) TipType{t, *head};
+    TipType* cell = newCell();
     if (cell == nullptr) outOfMemory("Out of memory");
+    *cell = {t, *head};
     *head = cell;
 }
 
 void freeTips(TipType* t) {
     while (t != nullptr) {
         TipType* nx = t->next;
-        delete t;
+        releaseCell(t);
         t = nx;
     }
 }
@@ -100,13 +122,13 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
             cutLeafInTree1(c, leaf1, kOp);
             if (f1->up != nullptr) cutAbove(c, hpp, f1);
             findNextTip(tip, &tipHead);
-            delete cell;
+            releaseCell(cell);
             continue;
         }
         if (u2 == nullptr) { // b
             cutLeafInTree1(c, leaf2, kOp);
             findNextTip(tip, &tipHead);
-            delete cell;
+            releaseCell(cell);
             continue;
         }
         --bound;
@@ -127,14 +149,14 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         if (isLeaf(s1) && s1->mate->up == tip->up) { // e
             cutAbove(c, hpp, f2);
             cutLeafInTree1(c, leaf2, kOp);
-            delete cell;
+            releaseCell(cell);
             push(&tipHead, tip->up);
             continue;
         }
         if (isLeaf(s2) && s2->mate->up == tip->up) { // f
             cutAbove(c, hpp, f1);
             cutLeafInTree1(c, leaf1, kOp);
-            delete cell;
+            releaseCell(cell);
             push(&tipHead, tip->up);
             continue;
         }
@@ -159,7 +181,7 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         if (tipHead != nullptr && tipHead->tip == sibling) tipHead->tip = parent;
         cutLeafInTree1(c, tip, kOp); // parent absorbs the sibling
         if (isLeaf(parent)) findNextTip(parent, &tipHead);
-        delete cell;
+        releaseCell(cell);
     }
     nodeType* p = hpp->head[0];
     bool cherry = !isLeaf(p);
