@@ -24,10 +24,9 @@ struct Node : SearchNode {
     // exact when enumerating, else the greedy bound (not worth it on three leaves).
     bool passes(headPairType& hp, int k) {
         if (op == 6) return exactTest(hp, k);
+        if (hp.head[0]->max <= 3) return true; // the leaf count when the tip was chosen
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
-        if (cp.head[0]->max > 3) return approxMaf(c, &cp, bound - k) == 1;
-        cleanUp(&cp);
-        return true;
+        return approxMaf(c, &cp, bound - k) == 1;
     }
 
     void recurse(headPairType& hp, int k) {
