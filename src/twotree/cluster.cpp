@@ -67,6 +67,11 @@ static bool hasDummyChild(const Context& c, const nodeType* p) {
 // (min, max). A tree-1 vertex and a forest-2 vertex hold the same cluster
 // exactly when they have as many leaves and the same range, so one pass
 // replaces collecting and sorting both clusters at every candidate pair.
+static void joinRanges(nodeType* p) {
+    p->min = p->left->min < p->right->min ? p->left->min : p->right->min;
+    p->max = p->left->max > p->right->max ? p->left->max : p->right->max;
+}
+
 static void rankForest2(nodeType* p, int* nextRank) {
     if (isLeaf(p)) {
         p->min = p->max = (*nextRank)++;
@@ -74,8 +79,7 @@ static void rankForest2(nodeType* p, int* nextRank) {
     }
     rankForest2(p->left, nextRank);
     rankForest2(p->right, nextRank);
-    p->min = p->left->min < p->right->min ? p->left->min : p->right->min;
-    p->max = p->left->max > p->right->max ? p->left->max : p->right->max;
+    joinRanges(p);
 }
 
 static void rankTree1(nodeType* p) {
@@ -85,8 +89,7 @@ static void rankTree1(nodeType* p) {
     }
     rankTree1(p->left);
     rankTree1(p->right);
-    p->min = p->left->min < p->right->min ? p->left->min : p->right->min;
-    p->max = p->left->max > p->right->max ? p->left->max : p->right->max;
+    joinRanges(p);
 }
 
 static bool sameCluster(const nodeType* p, const nodeType* q) {
