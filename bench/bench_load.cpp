@@ -69,6 +69,18 @@ void BM_LoadThreeCaterpillars(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadThreeCaterpillars)->Unit(benchmark::kMillisecond);
 
+// The edge files of the three caterpillars, made once.
+const std::vector<std::string>& threeCaterpillarEdgeFiles() {
+    static const std::vector<std::string> edges = [] {
+        const std::string& text = threeCaterpillars();
+        std::vector<std::string> numbered, out;
+        readInNewickMulti(text, countTrees(text), numbered);
+        for (const std::string& s : numbered) out.push_back(readInData(s));
+        return out;
+    }();
+    return edges;
+}
+
 // The stages, each on the previous stage's output made once outside the clock.
 void BM_Stage_CountAndNumber(benchmark::State& state) {
     const std::string& text = threeCaterpillars();
@@ -94,10 +106,7 @@ void BM_Stage_EdgeFiles(benchmark::State& state) {
 BENCHMARK(BM_Stage_EdgeFiles)->Unit(benchmark::kMillisecond);
 
 void BM_Stage_BuildInputTrees(benchmark::State& state) {
-    const std::string& text = threeCaterpillars();
-    std::vector<std::string> numbered, edges;
-    readInNewickMulti(text, countTrees(text), numbered);
-    for (const std::string& s : numbered) edges.push_back(readInData(s));
+    const std::vector<std::string>& edges = threeCaterpillarEdgeFiles();
     for (auto _ : state) {
         Context c;
         buildInputTrees(c, edges);
@@ -107,10 +116,7 @@ void BM_Stage_BuildInputTrees(benchmark::State& state) {
 BENCHMARK(BM_Stage_BuildInputTrees)->Unit(benchmark::kMillisecond);
 
 void BM_Stage_LcaBuild(benchmark::State& state) {
-    const std::string& text = threeCaterpillars();
-    std::vector<std::string> numbered, edges;
-    readInNewickMulti(text, countTrees(text), numbered);
-    for (const std::string& s : numbered) edges.push_back(readInData(s));
+    const std::vector<std::string>& edges = threeCaterpillarEdgeFiles();
     Context c;
     buildInputTrees(c, edges);
     for (auto _ : state) {
