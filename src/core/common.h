@@ -5,6 +5,7 @@
 #include "core/copy.h"
 #include "core/cuts.h"
 #include "core/fatal.h"
+#include "core/job.h"
 #include "core/reduce.h"
 #include "core/sortall.h"
 #include "core/traverse.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/fatal.h"
+#include "core/job.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ nodeType* copyOf(nodeType* p) {
 int tipDistance(Rules& r, nodeType* p) {
     nodeType* a = p->left->mate;
     nodeType* b = p->right->mate;
-    if (a->root != b->root) return r.c.leaves + r.c.leaves / 2;
+    if (a->root != b->root) return tipKindApart(r.c.leaves);
     nodeType* w = r.c.lca_f(r.originalTree, a->origin->id, b->origin->id)->temp;
     return a->dist + b->dist - 2 * w->dist;
 }
@@ -54,9 +55,9 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
         int d = tipDistance(r, p);
         if (*r.tipP == nullptr)
             setTip(r, cp, d);
-        else if (r.op == 3 || r.op == 6 || c.nextTree != c.numTrees) {
+        else if (enumeratesAll(r.op) || c.nextTree != c.numTrees) {
             if (d > c.tipDist) setTip(r, cp, d);
-        } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist))
+        } else if (c.tipDist != kTipDistanceThree && (d == kTipDistanceThree || d > c.tipDist))
             setTip(r, cp, d);
         return;
     }
@@ -67,14 +68,14 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
     int d = tipDistance(r, p);
     if (*r.tipP == nullptr)
         setTip(r, cp, d);
-    else if (r.op == 6 || r.op <= 3) {
+    else if (!singleAgreementForest(r.op)) {
         if (d > c.tipDist) setTip(r, cp, d);
-    } else if (c.tipDist != 3 && (d == 3 || d > c.tipDist))
+    } else if (c.tipDist != kTipDistanceThree && (d == kTipDistanceThree || d > c.tipDist))
         setTip(r, cp, d);
 }
 
 nodeType* copyFirst(Rules& r, nodeType* p) {
-    const bool choose = r.op < 7;
+    const bool choose = choosesTip(r.op);
     if (p->left == nullptr && p->right == nullptr) {
         if (choose) p->max = 1;
         return copyOf(p);
@@ -99,7 +100,8 @@ nodeType* copyFirst(Rules& r, nodeType* p) {
     rt->up = cp;
     if (n == 2) {
         cherryRule(r, p, cp);
-    } else if (!r.multi && r.c.flags[5] == 1 && (r.op == 4 || r.op == 5) && r.c.tipDist != 3) {
+    } else if (!r.multi && r.c.flags[5] == 1 && singleAgreementForest(r.op) &&
+               r.c.tipDist != kTipDistanceThree) {
         if (n == 3) {
             int t = tipType3(r.c, p, r.op, r.originalTree);
             if (t > r.c.tipDist) setTip(r, isLeaf(p->right) ? cp->left : cp->right, t);
@@ -113,19 +115,19 @@ nodeType* copyFirst(Rules& r, nodeType* p) {
 
 bool secondRuleApplies(Rules& r, nodeType* p) {
     Context& c = r.c;
-    if (c.tipDist == 3 || c.tipDist == -3 || p->max != 2) return false;
+    if (isDistanceThreeTip(c.tipDist) || p->max != 2) return false;
     if (r.multi) {
         if (c.nextTree != c.numTrees) return false;
-        if (!(r.op == 1 || r.op == 2 || r.op == 4 || r.op == 5)) return false;
+        if (!singleAnswerJob(r.op)) return false;
         return tipType2M(c, p) == 1;
     }
-    if (r.op == 3 || r.op == 6 || c.flags[3] != 1) return false;
-    if (!(r.op > 3 || c.flags[4] == 1)) return false;
+    if (enumeratesAll(r.op) || c.flags[3] != 1) return false;
+    if (isAcyclicJob(r.op) && c.flags[4] != 1) return false;
     return tipType2(c, p, r.op) == 1;
 }
 
 nodeType* copySecond(Rules& r, nodeType* p) {
-    const bool choose = r.op < 7;
+    const bool choose = choosesTip(r.op);
     if (p->left == nullptr && p->right == nullptr) {
         if (choose) p->max = 1;
         nodeType* cp = copyOf(p);
@@ -143,7 +145,7 @@ nodeType* copySecond(Rules& r, nodeType* p) {
     l->up = cp;
     rt->up = cp;
     cp->min = 0;
-    if (choose && secondRuleApplies(r, p)) setTip(r, cp, -3);
+    if (choose && secondRuleApplies(r, p)) setTip(r, cp, kTipSecondForest);
     return cp;
 }
 
@@ -172,7 +174,7 @@ nodeType* copyForest(nodeType* root, CopyFn copyFn) {
 
 headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
     headPairType hp;
-    if (r.op < 7) {
+    if (choosesTip(r.op)) {
         r.c.tipDist = 0;
         dist2roots(root2);
     }
@@ -235,7 +237,7 @@ int tipType2(Context& c, nodeType* t, int op) {
     } else {
         return 0;
     }
-    if (op > 3) return 1;
+    if (!isAcyclicJob(op)) return 1;
     nodeType* sm = s->mate;
     if (sm != nullptr && sm->up != nullptr && otherChild(sm->up, sm)->id == c.leaves) return 0;
     return nextToS->id != c.leaves ? 1 : 0;
@@ -249,7 +251,7 @@ int tipType3(Context& c, nodeType* t, int /*op*/, int originalTree) {
     nodeType* a = ch->left->mate;
     nodeType* b = ch->right->mate;
     nodeType* s2 = s->mate;
-    if (a->root != b->root || a->root != s2->root) return c.leaves - 1 + c.leaves / 2;
+    if (a->root != b->root || a->root != s2->root) return tipKindThreeApart(c.leaves);
     nodeType* far = a->dist >= b->dist ? a : b;
     nodeType* near = far == a ? b : a;
     auto W = [&](nodeType* x, nodeType* y) {
@@ -257,7 +259,7 @@ int tipType3(Context& c, nodeType* t, int /*op*/, int originalTree) {
     };
     auto D = [&](nodeType* x, nodeType* y) { return x->dist + y->dist - 2 * W(x, y)->dist; };
     if (W(far, s2)->up == W(far, near) && D(far, near) == 4 && D(near, s2) == 3 && D(far, s2) == 3)
-        return 2 * c.leaves + 2;
+        return tipKindThreeLeaf(c.leaves);
     return 0;
 }
 
@@ -281,7 +283,7 @@ int tipType4(Context& c, nodeType* t) {
     // The two pairs must hang from one vertex. Two pairs that are whole
     // components are no special case: cutting one leaf there isolates its
     // sibling for free, so cutting both tip leaves can overpay.
-    if (p1->up != nullptr && p1->up == p2->up) return 2 * c.leaves + 4;
+    if (p1->up != nullptr && p1->up == p2->up) return tipKindFourLeaf(c.leaves);
     return 0;
 }
 

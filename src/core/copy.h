@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/context.h"
+#include "core/job.h"
 
 // General form: the second forest descends from input tree originalTree,
 // whose lowest common ancestors score the tips.
@@ -36,5 +37,5 @@ inline headPairType copyForestPair2(Context& c, nodeType* root1, nodeType* root2
 // Plain copy: no tip, no max, no depth labels.
 inline headPairType copyForestPairPlain(Context& c, nodeType* root1, nodeType* root2) {
     nodeType* none = nullptr;
-    return copyForestPair(c, root1, root2, &none, 10, 1);
+    return copyForestPair(c, root1, root2, &none, kPlainCopy, 1);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/fatal.h"
+#include "core/job.h"
 
 void splice(nodeType* p, nodeType* s) {
     p->id = s->id;
@@ -28,7 +29,7 @@ static nodeType* siblingOf(nodeType* v) {
 }
 
 void cutLeafInTree1(const Context& c, nodeType* temq, int op) {
-    if (op <= 3) {
+    if (isAcyclicJob(op)) {
         if (temq->id == c.leaves) internalStop("About to cut off the dummy in Tree 1 (2).");
         if (temq->up == nullptr) internalStopf("Tree 1 is not a tree. Leaf: %d\n", temq->id);
     } else if (temq->up == nullptr) {
@@ -62,7 +63,7 @@ void cutLeafInTree2(const Context& c, nodeType* temq, int /*op*/, nodeType** iso
 void cutLeafInTree2Maf(nodeType* temq, nodeType** isolatedP) { cutLeafInTree2Checked(temq, isolatedP); }
 
 int cutNodeInTree2(const Context& c, nodeType* head, nodeType* temq, int op, int moveToNext) {
-    if (op <= 3 && temq->id == c.leaves) {
+    if (isAcyclicJob(op) && temq->id == c.leaves) {
         std::printf("About to cut off the dummy in Tree 2 (1)\n");
         return 0;
     }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/fatal.h"
+#include "core/job.h"
 #include "core/traverse.h"
 #include "input/input.h"
 #include "twotree/driver2.h"
@@ -36,22 +37,6 @@ int usage() {
     return 1;
 }
 
-// The whole file as text; a directory or a read error counts as a failure to open.
-std::string readWholeFile(const char* name) {
-    struct stat st;
-    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) inputErrorf("Failed to open %s\n", name);
-    FILE* fp = std::fopen(name, "rb");
-    if (fp == nullptr) inputErrorf("Failed to open %s\n", name);
-    std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
-    bool bad = std::ferror(fp) != 0;
-    std::fclose(fp);
-    if (bad) inputErrorf("Failed to open %s\n", name);
-    return text;
-}
-
 // Reads the next integer of an edge file; false at its end.
 bool nextInt(const std::string& s, size_t& pos, int& out) {
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r')) ++pos;
@@ -74,6 +59,21 @@ bool nextInt(const std::string& s, size_t& pos, int& out) {
 [[noreturn]] void badEdgeFile() { inputError("Error in a temporary file"); }
 
 } // namespace
+
+std::string readWholeFile(const char* name) {
+    struct stat st;
+    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) inputErrorf("Failed to open %s\n", name);
+    FILE* fp = std::fopen(name, "rb");
+    if (fp == nullptr) inputErrorf("Failed to open %s\n", name);
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
+    bool bad = std::ferror(fp) != 0;
+    std::fclose(fp);
+    if (bad) inputErrorf("Failed to open %s\n", name);
+    return text;
+}
 
 void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     const int numTrees = static_cast<int>(edgeFiles.size());
@@ -208,17 +208,17 @@ int run(Context& c, int argc, char** argv) {
         timeBound = std::atoi(argv[3]);
         if (timeBound <= 0) noILP = 1;
     }
-    loadTrees(c, readWholeFile(argv[2]));
+    loadTrees(c, treeFileText(readWholeFile(argv[2])));
 
     if (c.numTrees == 2) {
-        for2trees(c, op == 7 ? 1 : op);
+        for2trees(c, op == kLB ? kHN : op);
     } else {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
         (void)noILP;
         (void)timeBound;
-        if (op != 7) pairFirstTwoTrees(c);
-        inputError(op == 7 ? "Option LB with three or more trees is not available yet."
-                           : "Three or more trees are not supported yet; give exactly two trees.");
+        if (op != kLB) pairFirstTwoTrees(c);
+        inputError(op == kLB ? "Option LB with three or more trees is not available yet."
+                             : "Three or more trees are not supported yet; give exactly two trees.");
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();

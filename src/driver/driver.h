@@ -15,6 +15,10 @@ int runMain(int argc, char** argv);
 // the input trees (caterpillars of 100,000 taxa).
 int runMainWithLargeStack(int argc, char** argv);
 
+// The whole file as text; a directory or a read error fails as
+// "Failed to open %s".
+std::string readWholeFile(const char* name);
+
 // Reads the text of a tree file into the run context: counts the trees,
 // numbers the labels, parses every tree and lays the trees out. With two
 // trees, hq holds (first, second); with more, (last, first). Ends the run

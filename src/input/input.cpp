@@ -253,6 +253,20 @@ int countTrees(const std::string& text) {
     return n;
 }
 
+std::vector<std::string> splitTrees(const std::string& text) {
+    Scanner sc(text);
+    std::vector<std::string> trees;
+    size_t from = sc.i;
+    for (Tok t; (t = sc.next()) != Tok::End;)
+        if (t == Tok::Semi) {
+            trees.push_back(text.substr(from, sc.i - from));
+            from = sc.i;
+        }
+    return trees;
+}
+
+std::string treeFileText(const std::string& fileText) { return fileText; }
+
 std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees,
                                            std::vector<std::string>& numbered) {
     // What the latest item of a tree was, to tell leaf labels from the names

@@ -19,6 +19,14 @@
 // since the count would mean nothing then.
 int countTrees(const std::string& text);
 
+// The text of every complete tree (up to and including its ';'), in file
+// order; what follows the last ';' is not a tree. Fails as countTrees does.
+std::vector<std::string> splitTrees(const std::string& text);
+
+// The tree file as the Newick text the reader takes. Plain Newick comes back
+// unchanged.
+std::string treeFileText(const std::string& fileText);
+
 // Reads numTrees trees: numbers the first tree's labels 1, 2, ... in order of
 // appearance, checks the other trees against that table and writes tree t as
 // numbered Newick into numbered[t] (only '(' ')' ',' ';' and numbers). Returns

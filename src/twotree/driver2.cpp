@@ -38,10 +38,14 @@ int hybNumber(Context& c, headPairType* hpp, int* intArray) {
     return bound;
 }
 
-void for2trees(Context& c, int op) {
+namespace {
+
+// The whole two-tree job; with report off nothing is printed and only the
+// summed number comes back (jobs that record forests need report on).
+long long solveTwoTrees(Context& c, int op, bool report) {
     c.flags[4] = 0;
     c.flags[5] = c.flags[3] = c.flags[2] = c.flags[1] = 1;
-    if (op > 3) {
+    if (!isAcyclicJob(op)) {
         c.flags[0] = 0;
         c.flags[5] = 0;
     } else {
@@ -63,35 +67,37 @@ void for2trees(Context& c, int op) {
 
     int number = 1;
     for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
-        if (op <= 3) std::printf("Solving the %d-th problem:\n", number);
+        if (report && isAcyclicJob(op)) std::printf("Solving the %d-th problem:\n", number);
         if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
         int gBound = 0;
-        if (c.flags[1] == 1 && (op == 1 || op == 2 || op == 3 || op == 6)) {
+        if (c.flags[1] == 1 && (isAcyclicJob(op) || op == kMAFs)) {
             hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
-            if (op == 3) {
+            if (op == kMAAFs) {
                 std::puts("Now computing the hybridization number ...");
                 gBound = hybNumber(c, &hp, intArray);
                 std::printf("hybridization number is: %d\n", gBound);
             } else {
-                std::puts("Now computing the rSPR distance ...");
+                if (report) std::puts("Now computing the rSPR distance ...");
                 gBound = rSPRDist(c, &hp, intArray);
-                std::printf("rSPR distance is: %d\n", gBound);
+                if (report) std::printf("rSPR distance is: %d\n", gBound);
             }
             c.end = nowSeconds();
-            std::printf("Time: %ld\n", c.end - c.start);
-            std::fflush(stdout);
+            if (report) {
+                std::printf("Time: %ld\n", c.end - c.start);
+                std::fflush(stdout);
+            }
             cleanUp(&hp);
         }
         isolated = nullptr;
         int found = 0;
         do {
-            if (op == 1 || op == 4) std::printf("%d ", gBound);
-            if (op <= 3)
+            if (report && numberOnly(op)) std::printf("%d ", gBound);
+            if (isAcyclicJob(op))
                 distance(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
             else
                 distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
             if (isolated != nullptr) internalStop("error: isolated");
-            std::fflush(stdout);
+            if (report) std::fflush(stdout);
             ++gBound;
         } while (found == 0);
         c.memo.clear();
@@ -99,11 +105,16 @@ void for2trees(Context& c, int op) {
 
     long long sum = 0;
     for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
-    if (op <= 3)
+    if (!report) {
+        cleanProblems(globalProbP);
+        c.lca.release();
+        return sum;
+    }
+    if (isAcyclicJob(op))
         std::printf("\n*** Hybridization number: %lld ***\n", sum);
     else
         std::printf("\n*** rSPR distance: %lld ***\n", sum);
-    if (op == 2 || op == 3 || op == 5 || op == 6) {
+    if (recordsForests(op)) {
         std::printf("Number of solutions: %d\n", numberOfSolutions(globalProbP));
         std::fflush(stdout);
         outputSolutions(c, globalProbP, static_cast<int>(sum), op, intArray);
@@ -113,4 +124,14 @@ void for2trees(Context& c, int op) {
     std::fflush(stdout);
     cleanProblems(globalProbP);
     c.lca.release();
+    return sum;
+}
+
+} // namespace
+
+void for2trees(Context& c, int op) { solveTwoTrees(c, op, true); }
+
+long long twoTreeNumber(Context& c, int op) {
+    c.notYet = 0; // no "rSPR distance" progress line
+    return solveTwoTrees(c, isAcyclicJob(op) || op == kLB ? kHN : kRSPRDist, false);
 }

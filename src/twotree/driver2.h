@@ -8,6 +8,11 @@
 
 void for2trees(Context& c, int op);
 
+// The number alone, printing nothing: the hybridization number for the
+// acyclic jobs and LB, the rSPR distance for the others. The context holds
+// exactly two trees laid out as loadTrees leaves them.
+long long twoTreeNumber(Context& c, int op);
+
 // The rSPR distance of a pair: the least bound that rSPRDist2 accepts.
 int rSPRDist(Context& c, headPairType* hpp, int* intArray);
 // 1 when the pair has an acyclic agreement forest within bound cuts.

@@ -30,7 +30,7 @@ nodeType*** newMatrix(int rows, int cols) {
 struct MaafNode : SearchNode {
     // The tip leaf that branch 1 cuts.
     nodeType* chooseU(nodeType* tip, int kind) {
-        if (op == 3 || kind != 3) return tip->left;
+        if (enumeratesAll(op) || kind != kTipDistanceThree) return tip->left;
         nodeType* a = tip->left->mate;
         nodeType* b = tip->right->mate;
         if (b->up != nullptr && b->up->up == a->up) return tip->left;
@@ -206,13 +206,13 @@ void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int
             quickSort2(inner.head, 0, inner.length - 1);
             cutMore(c, split, size, num_trees, bound - 1, inner, intArray, op, foundP, globalProbP, gBound);
             delete[] inner.head;
-            if (op != 3 && *foundP != 0) break;
+            if (stopsAtFirst(op) && *foundP != 0) break;
             continue;
         }
         findClusters2(c, split[1], size, intArray);
         if (acceptSolution(c, intArray, op, foundP, globalProbP, gBound, "inconsistent hybNum."))
             recordRoots(globalProbP, split[1], size, gBound);
-        if (op != 3) break;
+        if (stopsAtFirst(op)) break;
     }
     freeMatrix(split, num_trees);
 }

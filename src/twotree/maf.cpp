@@ -23,7 +23,7 @@ struct Node : SearchNode {
     // The pruning test for a branch that cost k cuts, on a throw-away copy:
     // exact when enumerating, else the greedy bound (not worth it on three leaves).
     bool passes(headPairType& hp, int k) {
-        if (op == 6) return exactTest(hp, k);
+        if (enumeratesAll(op)) return exactTest(hp, k);
         if (hp.head[0]->max <= 3) return true; // the leaf count when the tip was chosen
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
         return approxMaf(c, &cp, bound - k) == 1;
@@ -108,11 +108,10 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     nodeType* tip = nullptr;
     headPairType hp = n.tipCopy(&tip);
     const int kind = c.tipDist;
-    const int L = c.leaves;
     nodeType* const tipSource = tip->temp;
 
-    if (op != 6 && (kind == 3 || kind == -3)) {
-        if (kind == 3) {
+    if (!enumeratesAll(op) && isDistanceThreeTip(kind)) {
+        if (kind == kTipDistanceThree) {
             nodeType* a = tip->left->mate;
             nodeType* b = tip->right->mate;
             nodeType* deeper = (a->up != nullptr && a->up->up == b->up) ? a : b;
@@ -130,7 +129,10 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         return;
     }
 
-    const bool threeLeaf = kind == 2 * L + 2 || kind == L + L / 2 - 1;
+    const int threeLeafKind = tipKindThreeLeaf(c.leaves);
+    const int threeApartKind = tipKindThreeApart(c.leaves);
+    const int fourLeafKind = tipKindFourLeaf(c.leaves);
+    const bool threeLeaf = kind == threeLeafKind || kind == threeApartKind;
     nodeType* x;
     nodeType* y;
 
@@ -144,12 +146,12 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         int k = 1;
         headPairType hp2;
         nodeType* xmCopy = nullptr;
-        if (kind == 2 * L + 2) {
+        if (kind == threeLeafKind) {
             nodeType* cm = cLeaf->mate;
             cutNodeInTree2(c, hp.head[1], other(cm->up, cm), op, 0);
             k = 2;
-        } else if (kind == L + L / 2 - 1) {
-            if (op == 6) internalStop("unexpected call for op == 6.");
+        } else if (kind == threeApartKind) {
+            if (enumeratesAll(op)) internalStop("unexpected call for op == 6.");
             hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
             // the record of x's counterpart, for the second half's forest
             xmCopy = newNodeCopy(xm);
@@ -157,14 +159,14 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
             y = tip->temp; // tip stands for y now; its copy in hp2
             cutTipLeaf(c, cLeaf, op, isolatedP);
             k = 2;
-        } else if (kind == 2 * L + 4) {
+        } else if (kind == fourLeafKind) {
             cutTipLeaf(c, tip, op, isolatedP); // tip stands for y now
             k = 2;
         }
-        if (kind == 2 * L + 2 && op == 6) internalStop("unexpected call for op == 6.");
+        if (kind == threeLeafKind && enumeratesAll(op)) internalStop("unexpected call for op == 6.");
         if (n.passes(hp, k) && leftCuttable) n.recurse(hp, k);
         n.finishBranch(hp);
-        if (kind == L + L / 2 - 1) {
+        if (kind == threeApartKind) {
             // Second half: x and y both alone.
             if (n.stopNow()) {
                 cleanUp(&hp2);
@@ -182,20 +184,20 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     }
 
     // Branch 2: cut y.
-    if (kind != 2 * L + 4) {
+    if (kind != fourLeafKind) {
         hp = n.againCopy(tipSource, &tip);
         orient(tip, &x, &y);
         const char rightCuttable = y->isCuttable;
         nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
         cutTipLeaf(c, y, op, isolatedP);
         int k = 1;
-        if (kind == 2 * L + 2) {
-            if (op == 6) internalStop("unexpecte call for op == 6");
+        if (kind == threeLeafKind) {
+            if (enumeratesAll(op)) internalStop("unexpecte call for op == 6");
             nodeType* xm = tip->mate; // tip stands for x now
             cutNodeInTree2(c, hp.head[1], other(xm->up, xm), op, 0);
             k = 2;
-        } else if (kind == L + L / 2 - 1) {
-            if (op == 6) internalStop("unexpecte call for op == 6");
+        } else if (kind == threeApartKind) {
+            if (enumeratesAll(op)) internalStop("unexpecte call for op == 6");
             cutTipLeaf(c, cLeaf, op, isolatedP);
             k = 2;
         }

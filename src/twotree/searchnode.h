@@ -20,7 +20,7 @@ struct SearchNode {
     nodeType* oldIsolated = nullptr;
 
     // Jobs 3 and 6 enumerate; the others stop at the first success.
-    bool stopNow() const { return op != 3 && op != 6 && *foundP != 0; }
+    bool stopNow() const { return stopsAtFirst(op) && *foundP != 0; }
 
     headPairType tipCopy(nodeType** tip) {
         *tip = nullptr;

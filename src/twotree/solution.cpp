@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/job.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
 #include "network/output.h"
@@ -23,8 +24,8 @@ bool acceptSolution(Context& c, const int* intArray, int op, int* foundP, probTy
     } else if (prob->hybNum != gBound) {
         internalStop(inconsistentLine);
     }
-    if (op == 1 || op == 4) return false;
-    if (op == 3 || op == 6) {
+    if (numberOnly(op)) return false;
+    if (enumeratesAll(op)) {
         int* k = new (std::nothrow) int[c.arraySize];
         if (k == nullptr) outOfMemory("Out of memory 15");
         int n = 0;
@@ -113,11 +114,11 @@ void outputSolutions(Context& c, probType* probP, int hybNum, int op, int* intAr
         if (overflow) internalStop("Too long or too short solution.");
         if (n < hybNum + 1) pp[n++] = c.hq.head[1];
         std::printf("\n********** Start of Solution %d *********\n", number);
-        std::printf(op <= 3 ? "\nThe leaf sets of the trees in an MAAF:\n"
-                            : "\nThe leaf sets of the trees in an MAF:\n");
+        std::printf(isAcyclicJob(op) ? "\nThe leaf sets of the trees in an MAAF:\n"
+                                     : "\nThe leaf sets of the trees in an MAF:\n");
         int counter = 0;
         disconnect(c, pp.data(), n, intArray, &counter);
-        if (op == 2 || op == 3) {
+        if (printsNetworks(op)) {
             std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
             std::printf("with the minimum number of reticulation vertices is:\n");
             constructNet(c, 0, pp.data(), n, intArray);

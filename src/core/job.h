@@ -1,0 +1,55 @@
+// The jobs and the kinds of tip, by name.
+//
+// A job travels as its number because the command line and the printed texts
+// use the numbers; the predicates below say what a job does, so the engines
+// never compare raw numbers. The copy's tip score is a distance in forest 2
+// for an ordinary cherry; a few configurations get fixed scores beyond any
+// distance (they depend on the leaf count L so that they stay out of that
+// range), and the helpers name them.
+#pragma once
+
+enum Job : int {
+    kHN = 1,         // hybridization number
+    kMAAF = 2,       // one maximum acyclic agreement forest and its network
+    kMAAFs = 3,      // every maximum acyclic agreement forest, each with a network
+    kRSPRDist = 4,   // rSPR distance
+    kMAF = 5,        // one maximum agreement forest
+    kMAFs = 6,       // every maximum agreement forest
+    kLB = 7,         // lower bounds on the hybridization number
+    kPlainCopy = 10, // not a job: asks a copy to choose no tip
+};
+
+// Jobs 1 to 3 want acyclic forests (hybridization); 4 to 6 agreement forests.
+inline bool isAcyclicJob(int op) { return op <= kMAAFs; }
+// Enumerating jobs search the whole last level and print every forest once.
+inline bool enumeratesAll(int op) { return op == kMAAFs || op == kMAFs; }
+// Single-answer jobs end a search at its first success.
+inline bool stopsAtFirst(int op) { return !enumeratesAll(op); }
+// Jobs that keep and print forests (not just the number).
+inline bool recordsForests(int op) { return op == kMAAF || op == kMAAFs || op == kMAF || op == kMAFs; }
+// Jobs whose forests are followed by a network.
+inline bool printsNetworks(int op) { return op == kMAAF || op == kMAAFs; }
+// The number-only jobs.
+inline bool numberOnly(int op) { return op == kHN || op == kRSPRDist; }
+// Copies made for a job choose a tip; codes of 7 and above ask for a plain copy.
+inline bool choosesTip(int op) { return op < kLB; }
+// Agreement-forest jobs that stop at the first forest: they may use the
+// branching shortcuts that keep one optimum but not every one.
+inline bool singleAgreementForest(int op) { return op == kRSPRDist || op == kMAF; }
+// Jobs that may branch two ways on the distance-3 cherries of the last tree.
+inline bool singleAnswerJob(int op) { return op == kHN || op == kMAAF || singleAgreementForest(op); }
+
+// Tip scores. 3: the mates of the cherry's leaves are three edges apart in
+// forest 2 (one mate's parent is the other's grandparent); -3: the cherry was
+// found in forest 2 with that shape in forest 1.
+constexpr int kTipDistanceThree = 3;
+constexpr int kTipSecondForest = -3;
+inline bool isDistanceThreeTip(int kind) { return kind == kTipDistanceThree || kind == kTipSecondForest; }
+// The cherry's mates lie in different components of forest 2.
+inline int tipKindApart(int L) { return L + L / 2; }
+// Three leaves (a leaf beside a cherry) whose mates lie in different components.
+inline int tipKindThreeApart(int L) { return L - 1 + L / 2; }
+// Three leaves whose mates sit as a leaf and a cherry one edge apart in forest 2.
+inline int tipKindThreeLeaf(int L) { return 2 * L + 2; }
+// Two cherries whose mates pair up crosswise below one vertex of forest 2.
+inline int tipKindFourLeaf(int L) { return 2 * L + 4; }
