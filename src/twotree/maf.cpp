@@ -30,7 +30,7 @@ struct Node : SearchNode {
     }
 
     void recurse(headPairType& hp, int k) {
-        distanceMaf(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound);
+        distanceMaf(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound, tree2);
     }
 
     void success(nodeType* restoreTo) {
@@ -55,16 +55,16 @@ void orient(nodeType* tip, nodeType** x, nodeType** y) {
 
 } // namespace
 
-nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2) {
+nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree2) {
     nodeType* climb = f2->dist < f1->dist ? f2 : f1;
     nodeType* otherOne = climb == f1 ? f2 : f1;
     const int target = otherOne->origin->id;
-    while (c.lca_f(1, climb->origin->id, target) != climb->origin) climb = climb->up;
+    while (c.lca_f(tree2, climb->origin->id, target) != climb->origin) climb = climb->up;
     return climb;
 }
 
-int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, int op) {
-    nodeType* m = lcaInForest2(c, f1, f2);
+int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, int op, int tree2) {
+    nodeType* m = lcaInForest2(c, f1, f2, tree2);
     int cuts = 0;
     for (nodeType* v : {f1, f2}) {
         while (v->up != m) {
@@ -81,8 +81,9 @@ int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f
 }
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
-                 int* foundP, probType* globalProbP, int gBound) {
+                 int* foundP, probType* globalProbP, int gBound, int tree2) {
     Node n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
+    n.tree2 = tree2;
     if (bound < 0 || n.stopNow()) return;
     nodeType* entryIsolated = *isolatedP;
 
@@ -213,11 +214,11 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         [&](headPairType& h, int k) { n.recurse(h, k); });
 }
 
-int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray) {
+int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2) {
     int result = 0;
     nodeType* isolated = nullptr;
     probType prob;
-    distanceMaf(c, hpp, bound, &isolated, intArray, 4, &result, &prob, bound);
+    distanceMaf(c, hpp, bound, &isolated, intArray, kRSPRDist, &result, &prob, bound, tree2);
     freeIsolated(&isolated, nullptr);
     return result;
 }

@@ -18,13 +18,14 @@ struct SearchNode {
     probType* prob;       // receives the number and the recorded forests
     int gBound;           // the bound of the current deepening step
     nodeType* oldIsolated = nullptr;
+    int tree2 = 1; // the input tree forest 2 descends from (its LCAs score and place)
 
     // Jobs 3 and 6 enumerate; the others stop at the first success.
     bool stopNow() const { return stopsAtFirst(op) && *foundP != 0; }
 
     headPairType tipCopy(nodeType** tip) {
         *tip = nullptr;
-        return copyForestPair2(c, hpp->head[0], hpp->head[1], tip, op);
+        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, op, tree2);
     }
 
     // A later branch's copy: the tip-choosing copy would pick the same tip
@@ -39,7 +40,7 @@ struct SearchNode {
     // The exact test: can a branch that cost k cuts still succeed?
     bool exactTest(headPairType& hp, int k) {
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
-        int r = rSPRDist2(c, &cp, bound - k, intArray);
+        int r = rSPRDist2(c, &cp, bound - k, intArray, tree2);
         cleanUp(&cp);
         return r == 1;
     }
@@ -71,7 +72,7 @@ struct SearchNode {
         nodeType* f1 = tip->left->mate;
         nodeType* f2 = tip->right->mate;
         if (f1->root == f2->root) {
-            int k = cutPathBetween(c, &hp, f1, f2, op);
+            int k = cutPathBetween(c, &hp, f1, f2, op, tree2);
             if (pass(hp, k)) recurse(hp, k);
         }
         finishBranch(hp);
