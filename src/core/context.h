@@ -41,6 +41,13 @@ struct Context {
     long start = 0;                             // wall-clock seconds at start
     long end = 0;                               // wall-clock seconds at the end (or now)
 
+    // Lower bounds: the multi-tree MAAF search then visits every acyclic
+    // forest of the bound and hands each one it reaches without extra splits
+    // (components on the isolated list) to this hook instead of reporting it.
+    // Null in every other run.
+    void (*onAcyclicForest)(Context&) = nullptr;
+    int globalLB = 2147483647; // lower bounds: least extra value over those forests
+
     MemoStore memo; // the memo store of the enumerating searches
     int notYet = 1; // two-tree driver: the first "rSPR distance" line is still to come
 
