@@ -12,6 +12,7 @@
 #include "core/job.h"
 #include "core/traverse.h"
 #include "input/input.h"
+#include "multitree/driver.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -216,9 +217,8 @@ int run(Context& c, int argc, char** argv) {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
         (void)noILP;
         (void)timeBound;
-        if (op != kLB) pairFirstTwoTrees(c);
-        inputError(op == kLB ? "Option LB with three or more trees is not available yet."
-                             : "Three or more trees are not supported yet; give exactly two trees.");
+        if (op == kLB) inputError("Option LB with three or more trees is not available yet.");
+        forMultiTrees(c);
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();
