@@ -134,7 +134,8 @@ bool siblingIsDummy(const Context& c, nodeType* v) {
 // How the cherry is branched on: all three ways, or, for a single answer, two
 // ways on the distance-3 shapes (1: in forest 2, 2: found in forest 2).
 int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
-    if (!(c.op == kHN || c.op == kMAAF) || !isDistanceThreeTip(c.tipDist)) return 0;
+    if (!(c.op == kHN || c.op == kMAAF) || !isDistanceThreeTip(c.tipDist) || c.nextTree != c.numTrees)
+        return 0;
     nodeType* leaf1 = tip->left->mate;
     nodeType* leaf2 = tip->right->mate;
     const bool leaf1Deeper = leaf1->up != nullptr && leaf1->up->up == leaf2->up;
