@@ -132,7 +132,9 @@ bool siblingIsDummy(const Context& c, nodeType* v) {
 }
 
 // How the cherry is branched on: all three ways, or, for a single answer, two
-// ways on the distance-3 shapes (1: in forest 2, 2: found in forest 2).
+// ways on the distance-3 shapes (1: in forest 2, 2: found in forest 2). Only
+// against the last tree: before it, a later tree may need exactly the deeper
+// leaf cut, which the two ways leave out.
 int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
     if (!(c.op == kHN || c.op == kMAAF) || !isDistanceThreeTip(c.tipDist) || c.nextTree != c.numTrees)
         return 0;
