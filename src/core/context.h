@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/node.h"
@@ -49,7 +50,14 @@ struct Context {
     int globalLB = 2147483647; // lower bounds: least extra value over those forests
 
     MemoStore memo; // the memo store of the enumerating searches
-    int notYet = 1; // two-tree driver: the first "rSPR distance" line is still to come
+
+    // Multi-tree searches: the forests already carried to a tree switch, keyed
+    // by bound, level and leaf sets. Everything below a switch depends on these
+    // alone, so a forest met again has been explored already.
+    std::unordered_set<std::string> switchSeen;
+    size_t switchSeenBytes = 0;        // keys stored; beyond a cap nothing more is kept
+    std::vector<nodeType*> scratchTops; // scratch of the multi-tree searches
+    int notYet = 1;             // two-tree driver: the first "rSPR distance" line is still to come
 
     // Storage of the input-tree vertices, one block per tree; direct points in.
     std::vector<std::unique_ptr<nodeType[]>> treeStore;

@@ -117,6 +117,7 @@ void findEasyTip(Context& c, nodeType* p, nodeType** tipP, int nextTree) {
 
 int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int nextTree) {
     nodeType* const oldIsolated = isolated;
+    const int fullBound = bound;
     bool switched = false; // after a switch the list holds only this test's entries
     auto releaseOwn = [&] { freeIsolated(&isolated, switched ? nullptr : oldIsolated); };
     if (bound < 0) {
@@ -177,5 +178,6 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
         isolated = nullptr;
         switched = true;
         ++nextTree;
+        bound = fullBound;
     }
 }

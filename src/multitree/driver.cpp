@@ -27,6 +27,8 @@ void forMultiTrees(Context& c) {
             freeIsolated(&c.isolated, nullptr);
         }
         std::fflush(stdout);
+        c.switchSeen.clear();
+        c.switchSeenBytes = 0;
         ++c.gBound;
     } while (c.found == 0);
     c.memo.clear();

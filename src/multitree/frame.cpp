@@ -1,7 +1,10 @@
+
 #include "multitree/frame.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "multitree/approx.h"
 #include "twotree/maf.h"
@@ -46,6 +49,32 @@ headPairType carryCutsToNextTree(Context& c, int bound) {
     return hp;
 }
 
+// Whether the forest of hp (with the components settled on c.isolated) can
+// agree with input tree t within b more cuts: the exact test on a fresh pair
+// of tree t and tree 0 carrying the same cuts. Every agreement forest of all
+// trees below the node is one of that pair.
+static int laterTreeAllows(Context& c, headPairType& hp, int b, int t) {
+    for (int k = 0; k < c.leaves; ++k) {
+        c.direct[0][k]->mate = c.direct[t][k];
+        c.direct[t][k]->mate = c.direct[0][k];
+    }
+    nodeType* none = nullptr;
+    headPairType hp3 = copyForestPair(c, c.hqq[t], c.hqq[0], &none, kPlainCopy, 0);
+    auto cutAbove = [&](nodeType* origin) {
+        nodeType* t = origin->temp;
+        if (t->up != nullptr) cutNodeInTree2(c, hp3.head[1], t, kRSPRDist, 1);
+    };
+    for (nodeType* p = c.isolated; p != nullptr; p = p->next) cutAbove(p->origin);
+    nodeType* r = hp.head[1];
+    do {
+        cutAbove(r->origin);
+        r = r->next;
+    } while (r != hp.head[1]);
+    int k = rSPRDist2(c, &hp3, b, c.intArray.data(), 0);
+    cleanUp(&hp3);
+    return k;
+}
+
 bool pruningTestPasses(Context& c, headPairType& hp, int b) {
     c.tip = nullptr;
     const int oldOp = c.op;
@@ -54,6 +83,8 @@ bool pruningTestPasses(Context& c, headPairType& hp, int b) {
     int k;
     if (c.nextTree < c.numTrees) {
         k = approxMaf(c, &hp2, b, c.isolated, c.nextTree);
+        // The greedy bound is per tree; each later tree also bounds exactly.
+        for (int j = c.numTrees - 1; k && b >= 0 && j >= c.nextTree; --j) k = laterTreeAllows(c, hp, b, j);
     } else {
         // The pair descends from the last tree (forest 1) and tree 0 (forest 2).
         k = rSPRDist2(c, &hp2, b, c.intArray.data(), c.treeArray2[1]);
@@ -94,6 +125,52 @@ bool rememberForest(Context& c) {
         internalStop("failed to insert a datum in the data structure");
     }
     return true;
+}
+
+bool exploredBefore(Context& c, headPairType* hpp) {
+    constexpr size_t kCapBytes = size_t{256} << 20;
+    int* a = c.intArray.data();
+    // The leaf sets, read in tree 0 below the vertex each component hangs from.
+    std::vector<nodeType*>& tops = c.scratchTops;
+    tops.clear();
+    for (nodeType* p = c.isolated; p != nullptr; p = p->next) tops.push_back(p->origin);
+    if (hpp != nullptr) {
+        nodeType* r = hpp->head[1];
+        do {
+            tops.push_back(r->origin);
+            r = r->next;
+        } while (r != hpp->head[1]);
+    }
+    for (int i = 0; i < c.arraySize; ++i) a[i] = -1;
+    for (nodeType* t : tops) t->debug = 1;
+    int k = 0;
+    for (nodeType* t : tops) {
+        connectedComponent2(t, &k, a);
+        a[k++] = 0;
+    }
+    for (nodeType* t : tops) t->debug = 0;
+    sortAll(a, c.leaves);
+    // Two bytes a number while the numbers fit (they stay below arraySize).
+    std::string key;
+    const bool narrow = c.arraySize < 65536;
+    auto put = [&key, narrow](int v) {
+        if (narrow) {
+            const auto h = static_cast<uint16_t>(v);
+            key.append(reinterpret_cast<const char*>(&h), sizeof h);
+        } else {
+            key.append(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    };
+    put(c.gBound);
+    put(c.nextTree);
+    put(hpp != nullptr);
+    for (int i = 0; a[i] >= 0; ++i) put(a[i]);
+    if (c.switchSeen.count(key) != 0) return true;
+    if (c.switchSeenBytes + key.size() <= kCapBytes) {
+        c.switchSeenBytes += key.size() + 64; // the set's own cost per entry, roughly
+        c.switchSeen.insert(std::move(key));
+    }
+    return false;
 }
 
 void startSolution(const Context& c) {

@@ -36,6 +36,13 @@ int cutPathBelow(Context& c, headPairType& hp, nodeType* f1, nodeType* f2, nodeT
 // it was not seen before (and is now remembered).
 bool rememberForest(Context& c);
 
+// True when the same forest was met at this tree level and bound before;
+// otherwise it is remembered and false returned. The forest is the
+// components on c.isolated plus, when hpp is given, those of its forest 2.
+// Everything below a search node depends on that forest alone (the budget
+// left is the bound less its cuts), so a forest met again was explored.
+bool exploredBefore(Context& c, headPairType* hpp = nullptr);
+
 // "\n********** Start of Solution %d *********\n" and its closing line.
 void startSolution(const Context& c);
 void endSolution(Context& c);

@@ -112,6 +112,7 @@ void checkAcyclic(Context& c, int bound) {
 
 // The forest agrees with the current tree: next tree, or the acyclicity test.
 void treeDone(Context& c, int bound) {
+    if (multi::exploredBefore(c)) return;
     if (c.nextTree >= c.numTrees) {
         checkAcyclic(c, bound);
         return;
@@ -178,10 +179,21 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     headPairType hp = freshCopy();
     nodeType* left = c.tip->left;
     const int flag = specialKind(c, c.tip, &left);
+    // Once a branch has cut a leaf, every forest with that leaf alone lies
+    // below it: later branches of this node never cut it (it is protected).
+    const bool cutFirstOfTip = left == c.tip->left;
+    bool protectFirst = false, protectSecond = false;
+    auto protect = [&] {
+        nodeType* first = cutFirstOfTip ? c.tip->left : c.tip->right;
+        if (protectFirst) (flag == 2 ? first->mate : first)->isCuttable = 0;
+        if (protectSecond) c.tip->right->isCuttable = 0;
+    };
 
-    // First leaf branch; a leaf beside the dummy is never cut.
+    // First leaf branch; a leaf beside the dummy is never cut, nor a leaf that
+    // an earlier branch cut already (protected).
     nodeType* leaf1 = left->mate;
-    if (!siblingIsDummy(c, leaf1)) {
+    nodeType* tree1Leaf = flag == 2 ? leaf1 : left;
+    if (!siblingIsDummy(c, leaf1) && tree1Leaf->isCuttable) {
         if (flag == 2) { // leaf1 lies in forest 1, left in forest 2
             cutLeafInTree1(c, leaf1, c.op);
             cutLeafInTree2(c, left, c.op, &c.isolated);
@@ -193,6 +205,8 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         finish(hp);
         if (stopNow(c)) return;
         hp = freshCopy();
+        protectFirst = true;
+        protect();
     }
 
     if (flag == 2) {
@@ -202,6 +216,10 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         nodeType* deeper = (m1->up != nullptr && m1->up->up == m2->up) ? m1 : m2;
         nodeType* x = otherChild(deeper->up, deeper);
         if (!isLeaf(x)) internalStop("Unexpected non-leaf.");
+        if (!x->isCuttable) {
+            finish(hp);
+            return;
+        }
         nodeType* xm = x->mate;
         cutLeafInTree1(c, x, c.op);
         cutLeafInTree2(c, xm, c.op, &c.isolated);
@@ -211,13 +229,15 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     }
     if (flag == 0) {
         nodeType* leaf2 = c.tip->right->mate;
-        if (!siblingIsDummy(c, leaf2)) {
+        if (!siblingIsDummy(c, leaf2) && c.tip->right->isCuttable) {
             cutLeafInTree1(c, c.tip->right, c.op);
             cutLeafInTree2(c, leaf2, c.op, &c.isolated);
             pruneAndRecurse(c, hp, bound - 1);
             finish(hp);
             if (stopNow(c)) return;
             hp = freshCopy();
+            protectSecond = true;
+            protect();
         }
     }
 
@@ -360,6 +380,7 @@ void distance(Context& c, headPairType* hpp, int bound) {
         if (changed == 0 && moved == 0) break;
     }
     nodeType* const oldIsolated = c.isolated;
+    if (multi::exploredBefore(c, hpp)) return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
         multi::pushLastComponent(c, hpp);

@@ -33,6 +33,7 @@ void reportForest(Context& c) {
 
 // The forest agrees with the current tree: next tree, or a solution.
 void treeDone(Context& c, int bound) {
+    if (multi::exploredBefore(c)) return;
     if (c.nextTree >= c.numTrees) {
         reportForest(c);
         return;
@@ -95,18 +96,34 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         return;
     }
 
-    // Branches 1 and 2: cut one leaf of the cherry.
+    // Branches 1 and 2: cut one leaf of the cherry. Once a branch has cut a
+    // leaf, every forest with that leaf alone lies below it: later branches
+    // of this node never cut it (it is protected).
+    bool cutDone[2] = {false, false};
+    auto protect = [&] {
+        if (cutDone[0]) c.tip->left->isCuttable = 0;
+        if (cutDone[1]) c.tip->right->isCuttable = 0;
+    };
     for (int side = 0; side < 2; ++side) {
-        if (side == 1) hp = freshCopy();
+        if (side == 1) {
+            hp = freshCopy();
+            protect();
+        }
         nodeType* leaf = side == 0 ? c.tip->left : c.tip->right;
+        if (!leaf->isCuttable) {
+            cleanUp(&hp);
+            continue;
+        }
         cutLeafPair(c, leaf, leaf->mate);
         pruneAndRecurse(c, hp, bound - 1);
         finish(hp);
         if (stopNow(c)) return;
+        cutDone[side] = true;
     }
 
     // Branch 3: keep the two leaves together.
     hp = freshCopy();
+    protect();
     nodeType* f1 = c.tip->left->mate;
     nodeType* f2 = c.tip->right->mate;
     nodeType* a = commonAncestor(f1, f2);
@@ -134,6 +151,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound) {
     }
     // What the reduction settled stays for the caller to release.
     oldIsolated = c.isolated;
+    if (multi::exploredBefore(c, hpp)) return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
         multi::pushLastComponent(c, hpp);
