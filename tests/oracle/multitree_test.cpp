@@ -199,8 +199,6 @@ TEST(MultiChecker, ReadsMultiTreeOutput) {
 
 // ---- the cases
 
-constexpr int kMinTrees = 3, kMaxTrees = 5;
-
 // Sets whose MAAF size exceeds their MAF size (every MAF cyclic) are rare
 // among small random sets, so these seeds were picked out by the brute
 // force; CasesAgreeWithDefinitions checks that they still are.
@@ -223,13 +221,10 @@ struct Fixed {
     std::vector<std::string> trees;
 };
 
-const std::vector<Fixed>& fixedSets() {
-    static const std::vector<Fixed> all = {
-        {"three cherries, each tree puts another above (cyclic only over all trees)", kRoundabout},
-        {"the three resolutions of a quartet", kQuartets},
-    };
-    return all;
-}
+const Fixed kFixedSets[] = {
+    {"three cherries, each tree puts another above (cyclic only over all trees)", kRoundabout},
+    {"the three resolutions of a quartet", kQuartets},
+};
 
 std::string dataDir() { return std::string(VORNIX_TEST_DATA) + "/oracle/real"; }
 
@@ -269,18 +264,19 @@ const std::vector<RealSet>& realSets() {
     return all;
 }
 
+// Where each group of cases() ends; set when cases() is first built.
 struct Layout {
-    size_t random = 0, cyclic = 0, repeats = 0, fixed = 0, real = 0; // ends of the groups in cases()
+    size_t random = 0, cyclic = 0, repeats = 0, fixed = 0, real = 0;
 };
 Layout layout;
 
-// The random grid, the cyclic seeds, the repeated trees, the fixed sets and the real sets;
-// even positions as given, each followed by the same set with every
-// vertex's children in the other order.
+// The random grid, the cyclic seeds, the repeated trees, the fixed sets and
+// the real sets; even positions as given, each followed by the same set with
+// every vertex's children in the other order.
 const std::vector<randtree::Case>& cases() {
     static const std::vector<randtree::Case> all = [] {
         std::vector<randtree::Case> out;
-        for (int trees = kMinTrees; trees <= kMaxTrees; ++trees) {
+        for (int trees = 3; trees <= 5; ++trees) {
             std::vector<randtree::Case> grid = randtree::randomCases(trees, 4, 8, 1, 3, 3, 900000 * trees);
             out.insert(out.end(), grid.begin(), grid.end());
         }
@@ -309,7 +305,7 @@ const std::vector<randtree::Case>& cases() {
                 m.trees.push_back(oracle::writeNewick(oracle::parseNewick(t), true));
             out.push_back(std::move(m));
         };
-        for (const Fixed& f : fixedSets()) addMirrored(f.name, f.trees);
+        for (const Fixed& f : kFixedSets) addMirrored(f.name, f.trees);
         layout.fixed = out.size();
         for (const RealSet& r : realSets()) addMirrored(r.file, r.trees);
         layout.real = out.size();
@@ -340,14 +336,12 @@ const std::vector<Expected>& expected() {
             out.push_back({std::move(p), std::move(s)});
         }
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf(
-            "[ oracle ] brute force over %zu sets of 3 to %d trees (%zu random, %zu picked cyclic, %zu with "
-            "repeated trees, "
-            "%zu hand-made, %zu real): %.2f s; MAF size up to %d, MAAF size up to %d, above the MAF size "
-            "in %zu sets\n",
-            out.size(), kMaxTrees, layout.random, layout.cyclic - layout.random,
-            layout.repeats - layout.cyclic, layout.fixed - layout.repeats, layout.real - layout.fixed, secs,
-            maxDistance, maxHybridization, cyclicGap);
+        std::printf("[ oracle ] brute force over %zu sets (%zu random, %zu picked cyclic, %zu with repeated "
+                    "trees, %zu hand-made, %zu real, %zu in the wide sweep): %.2f s; MAF size up to %d, MAAF "
+                    "size up to %d, above the MAF size in %zu sets\n",
+                    out.size(), layout.random, layout.cyclic - layout.random, layout.repeats - layout.cyclic,
+                    layout.fixed - layout.repeats, layout.real - layout.fixed, out.size() - layout.real, secs,
+                    maxDistance, maxHybridization, cyclicGap);
         return out;
     }();
     return all;
@@ -432,10 +426,10 @@ TEST(MultiRun, Maafs) {
     oracle::RunStats stats;
     runAll("MAAFs", &stats);
     std::printf(
-        "[ oracle ] MAAFs completeness over 3 to %d trees: %zu of %zu MAAFs printed (%.1f%%), complete in "
-        "%zu sets; %zu networks headed right after their leaf sets\n",
-        kMaxTrees, stats.printed, stats.expected,
-        stats.expected ? 100.0 * stats.printed / stats.expected : 0.0, stats.completeCases, stats.adjoining);
+        "[ oracle ] MAAFs completeness over sets of 3 or more trees: %zu of %zu MAAFs printed (%.1f%%), "
+        "complete in %zu sets; %zu networks headed right after their leaf sets\n",
+        stats.printed, stats.expected, stats.expected ? 100.0 * stats.printed / stats.expected : 0.0,
+        stats.completeCases, stats.adjoining);
     RecordProperty("maafs_printed", static_cast<int>(stats.printed));
     RecordProperty("maafs_expected", static_cast<int>(stats.expected));
 }
@@ -450,6 +444,10 @@ const Fixed kSmallestFaults[] = {
     {"7 taxa, 3 trees: one MAF of 3 cuts that the MAF search missed",
      {"(((t4,t5),t8),((t6,(t3,t7)),t1));", "((t3,((t5,t4),((t8,t1),t7))),t6);",
       "(t1,((t5,(t4,(t6,(t3,t7)))),t8));"}},
+    // MAFs printed 2 of the 3 MAFs (MAAFs likewise 2 of the 3 MAAFs)
+    {"5 taxa, 4 trees: three MAFs of 2 cuts, one of them with a component of two taxa",
+     {"(t2,(t3,(t5,(t4,t6))));", "((t4,t5),(t6,(t2,t3)));", "((t5,(t6,t4)),(t2,t3));",
+      "(((t5,(t4,t6)),t2),t3);"}},
     // reduced from 10_leaves_770_trees_5_trees_10.txt; every option printed 4
     {"7 taxa, 3 trees: one MAF of 3 cuts, also the one MAAF, that every search missed",
      {"(b,((c,(e,(f,(g,h)))),i));", "(f,((g,h),(e,((c,i),b))));", "((g,(h,f)),((c,i),(e,b)));"}},
