@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,38 +18,15 @@
 
 namespace {
 
+using oracle::byNames;
 using oracle::Expected;
 using oracle::Forest;
+using oracle::forestOf;
 using oracle::Problem;
 using oracle::Solutions;
 using oracle::ToolOutput;
 
 using Groups = std::vector<std::vector<std::string>>;
-
-Forest forestOf(const Problem& p, const Groups& groups) {
-    std::string error;
-    Forest f = p.forestFromNames(groups, error);
-    EXPECT_EQ(error, "");
-    return f;
-}
-
-// A forest by names, so that problems that number the leaves differently compare.
-std::set<std::set<std::string>> byNames(const Problem& p, const Forest& f) {
-    std::set<std::set<std::string>> out;
-    for (oracle::Mask b : f) {
-        std::set<std::string> block;
-        for (int i = 0; i < p.leafCount(); ++i)
-            if (b >> i & 1) block.insert(p.names()[i]);
-        out.insert(block);
-    }
-    return out;
-}
-
-std::set<std::set<std::set<std::string>>> byNames(const Problem& p, const std::vector<Forest>& list) {
-    std::set<std::set<std::set<std::string>>> out;
-    for (const Forest& f : list) out.insert(byNames(p, f));
-    return out;
-}
 
 // Each tree puts another cherry above a third: A over B, B over C, C over A.
 // The forest of the three cherries and the dummy is acyclic for every pair
@@ -323,25 +299,14 @@ const std::vector<randtree::Case>& cases() {
 
 const std::vector<Expected>& expected() {
     static const std::vector<Expected> all = [] {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<Expected> out;
-        size_t cyclicGap = 0;
-        int maxDistance = 0, maxHybridization = 0;
-        for (const randtree::Case& c : cases()) {
-            Problem p(c.trees);
-            Solutions s = oracle::solve(p);
-            cyclicGap += s.hybridizationNumber > s.rsprDistance;
-            maxDistance = std::max(maxDistance, s.rsprDistance);
-            maxHybridization = std::max(maxHybridization, s.hybridizationNumber);
-            out.push_back({std::move(p), std::move(s)});
-        }
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        oracle::SolveSummary sum;
+        std::vector<Expected> out = oracle::solveAll(cases(), sum);
         std::printf("[ oracle ] brute force over %zu sets (%zu random, %zu picked cyclic, %zu with repeated "
                     "trees, %zu hand-made, %zu real, %zu in the wide sweep): %.2f s; MAF size up to %d, MAAF "
                     "size up to %d, above the MAF size in %zu sets\n",
                     out.size(), layout.random, layout.cyclic - layout.random, layout.repeats - layout.cyclic,
-                    layout.fixed - layout.repeats, layout.real - layout.fixed, out.size() - layout.real, secs,
-                    maxDistance, maxHybridization, cyclicGap);
+                    layout.fixed - layout.repeats, layout.real - layout.fixed, out.size() - layout.real,
+                    sum.seconds, sum.maxDistance, sum.maxHybridization, sum.cyclicGap);
         return out;
     }();
     return all;
@@ -404,35 +369,12 @@ TEST(MultiChecker, CasesAgreeWithDefinitions) {
 
 // ---- the tool against the brute force
 
-// The sanitized tool starts about fifteen times slower; there only every
-// eighth set (in both child orders) is run.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStride = 8;
-#else
-constexpr size_t kStride = 1;
-#endif
+class MultiRun : public ::testing::TestWithParam<const char*> {};
 
-void runAll(const std::string& option, oracle::RunStats* stats = nullptr) {
-    oracle::runAll(option, cases(), expected(), kStride, oracle::checkFor(option, stats));
-}
+TEST_P(MultiRun, AgreesWithBruteForce) { oracle::runAll(GetParam(), cases(), expected()); }
 
-TEST(MultiRun, RsprDist) { runAll("rSPRDist"); }
-TEST(MultiRun, Maf) { runAll("MAF"); }
-TEST(MultiRun, Mafs) { runAll("MAFs"); }
-TEST(MultiRun, Hn) { runAll("HN"); }
-TEST(MultiRun, Maaf) { runAll("MAAF"); }
-
-TEST(MultiRun, Maafs) {
-    oracle::RunStats stats;
-    runAll("MAAFs", &stats);
-    std::printf(
-        "[ oracle ] MAAFs completeness over sets of 3 or more trees: %zu of %zu MAAFs printed (%.1f%%), "
-        "complete in %zu sets; %zu networks headed right after their leaf sets\n",
-        stats.printed, stats.expected, stats.expected ? 100.0 * stats.printed / stats.expected : 0.0,
-        stats.completeCases, stats.adjoining);
-    RecordProperty("maafs_printed", static_cast<int>(stats.printed));
-    RecordProperty("maafs_expected", static_cast<int>(stats.expected));
-}
+INSTANTIATE_TEST_SUITE_P(Options, MultiRun, ::testing::ValuesIn(oracle::kOptions),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
 // The smallest inputs on which the tool once disagreed with the brute force,
 // run with every option; each is named for what it shows.
@@ -453,11 +395,11 @@ const Fixed kSmallestFaults[] = {
      {"(b,((c,(e,(f,(g,h)))),i));", "(f,((g,h),(e,((c,i),b))));", "((g,(h,f)),((c,i),(e,b)));"}},
 };
 
-TEST(MultiRun, SmallestFaultsFound) {
+TEST(MultiRegression, SmallestFaultsFound) {
     for (const Fixed& f : kSmallestFaults) {
         const randtree::Case c{0, 0, 0, false, f.trees, f.name};
         const Expected e{Problem(f.trees), oracle::solve(Problem(f.trees))};
-        for (const char* option : {"rSPRDist", "MAF", "MAFs", "HN", "MAAF", "MAAFs"}) {
+        for (const char* option : oracle::kOptions) {
             const ToolOutput out = oracle::runTool(VORNIX_EXE, option, f.trees);
             const std::vector<std::string> faults = oracle::runFaults(out, c, e, oracle::checkFor(option));
             if (!faults.empty()) ADD_FAILURE() << oracle::report(option, c, out, faults);

@@ -382,6 +382,23 @@ std::string Problem::format(const Forest& forest) const {
     return out;
 }
 
+NamedForest byNames(const Problem& problem, const Forest& forest) {
+    NamedForest out;
+    for (Mask b : forest) {
+        std::set<std::string> block;
+        for (int i = 0; i < problem.leafCount(); ++i)
+            if (b >> i & 1) block.insert(problem.names()[i]);
+        out.insert(block);
+    }
+    return out;
+}
+
+std::set<NamedForest> byNames(const Problem& problem, const std::vector<Forest>& forests) {
+    std::set<NamedForest> out;
+    for (const Forest& f : forests) out.insert(byNames(problem, f));
+    return out;
+}
+
 Solutions solve(const Problem& problem) {
     Solutions s;
     size_t bestAll = SIZE_MAX, bestAcyclic = SIZE_MAX;

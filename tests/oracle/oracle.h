@@ -85,6 +85,12 @@ private:
     std::vector<char> consistent_;
 };
 
+// A forest as sets of names, so that problems that number the leaves
+// differently compare.
+using NamedForest = std::set<std::set<std::string>>;
+NamedForest byNames(const Problem& problem, const Forest& forest);
+std::set<NamedForest> byNames(const Problem& problem, const std::vector<Forest>& forests);
+
 // Everything the brute force knows about one problem.
 struct Solutions {
     int rsprDistance = -1;        // min cuts over agreement forests

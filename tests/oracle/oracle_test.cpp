@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -16,20 +15,15 @@
 
 namespace {
 
+using oracle::byNames;
 using oracle::checkMaaf;
 using oracle::checkMaf;
 using oracle::Expected;
 using oracle::Forest;
+using oracle::forestOf;
 using oracle::Problem;
 using oracle::Solutions;
 using oracle::ToolOutput;
-
-Forest forestOf(const Problem& p, const std::vector<std::vector<std::string>>& groups) {
-    std::string error;
-    Forest f = p.forestFromNames(groups, error);
-    EXPECT_EQ(error, "");
-    return f;
-}
 
 // ---- the checker on hand cases
 
@@ -118,24 +112,6 @@ TEST(OracleChecker, NetworkDisplay) {
     }
 }
 
-// A forest by names, so that problems that number the leaves differently compare.
-std::set<std::set<std::string>> byNames(const Problem& p, const Forest& f) {
-    std::set<std::set<std::string>> out;
-    for (oracle::Mask b : f) {
-        std::set<std::string> block;
-        for (int i = 0; i < p.leafCount(); ++i)
-            if (b >> i & 1) block.insert(p.names()[i]);
-        out.insert(block);
-    }
-    return out;
-}
-
-std::set<std::set<std::set<std::string>>> byNames(const Problem& p, const std::vector<Forest>& list) {
-    std::set<std::set<std::set<std::string>>> out;
-    for (const Forest& f : list) out.insert(byNames(p, f));
-    return out;
-}
-
 // ---- the random cases and what the brute force says about them
 
 // Pairs whose hybridization number exceeds their distance (every MAF cyclic)
@@ -201,20 +177,11 @@ const std::vector<randtree::Case>& cases() {
 
 const std::vector<Expected>& expected() {
     static const std::vector<Expected> all = [] {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<Expected> out;
-        size_t cyclicGap = 0, maxDistance = 0;
-        for (const randtree::Case& c : cases()) {
-            Problem p(c.trees);
-            Solutions s = oracle::solve(p);
-            cyclicGap += s.hybridizationNumber > s.rsprDistance;
-            maxDistance = std::max(maxDistance, static_cast<size_t>(s.rsprDistance));
-            out.push_back({std::move(p), std::move(s)});
-        }
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("[ oracle ] brute force over %zu cases: %.2f s; distance up to %zu; "
+        oracle::SolveSummary sum;
+        std::vector<Expected> out = oracle::solveAll(cases(), sum);
+        std::printf("[ oracle ] brute force over %zu cases: %.2f s; distance up to %d; "
                     "hybridization number above the distance in %zu cases\n",
-                    out.size(), secs, maxDistance, cyclicGap);
+                    out.size(), sum.seconds, sum.maxDistance, sum.cyclicGap);
         return out;
     }();
     return all;
@@ -314,35 +281,12 @@ TEST(OracleChecker, DistanceMatchesMoveCount) {
 
 // ---- the tool against the brute force
 
-// The sanitized tool starts about fifteen times slower; there only every
-// eighth pair (in both child orders) is run, to keep the suite near a minute.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kPairStride = 8;
-#else
-constexpr size_t kPairStride = 1;
-#endif
+class OracleRun : public ::testing::TestWithParam<const char*> {};
 
-void runAll(const std::string& option, oracle::RunStats* stats = nullptr) {
-    oracle::runAll(option, cases(), expected(), kPairStride, oracle::checkFor(option, stats));
-}
+TEST_P(OracleRun, AgreesWithBruteForce) { oracle::runAll(GetParam(), cases(), expected()); }
 
-TEST(OracleRun, RsprDist) { runAll("rSPRDist"); }
-TEST(OracleRun, Maf) { runAll("MAF"); }
-TEST(OracleRun, Mafs) { runAll("MAFs"); }
-TEST(OracleRun, Hn) { runAll("HN"); }
-TEST(OracleRun, Maaf) { runAll("MAAF"); }
-
-TEST(OracleRun, Maafs) {
-    oracle::RunStats stats;
-    runAll("MAAFs", &stats);
-    // Splitting at common clusters may drop MAAFs that cross a cluster, so
-    // fewer than all is reported, not failed.
-    std::printf("[ oracle ] MAAFs completeness: %zu of %zu MAAFs printed (%.1f%%), complete in %zu cases\n",
-                stats.printed, stats.expected, stats.expected ? 100.0 * stats.printed / stats.expected : 0.0,
-                stats.completeCases);
-    RecordProperty("maafs_printed", static_cast<int>(stats.printed));
-    RecordProperty("maafs_expected", static_cast<int>(stats.expected));
-}
+INSTANTIATE_TEST_SUITE_P(Options, OracleRun, ::testing::ValuesIn(oracle::kOptions),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
 // ---- the run checks on made-up output, so a wrong answer is known to be caught
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <set>
@@ -12,6 +13,15 @@ namespace oracle {
 namespace {
 
 constexpr size_t kShownFailures = 4;
+
+// The sanitized tool starts about fifteen times slower; there only every
+// eighth pair of cases (both child orders) is run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kPairStride = 8;
+#else
+constexpr size_t kPairStride = 1;
+#endif
+
 // Runs that time out or crash cost up to the time limit each, so after this
 // many the rest is skipped; wrong answers cost nothing more, and every case
 // is still run so that the count of failing ones is complete.
@@ -64,6 +74,18 @@ void expectSizeLine(const ToolOutput& out, bool acyclic, int want, std::vector<s
     if (!placed && (acyclic ? out.maafSize : out.mafSize) == want)
         faults.push_back("\"" + line + "\" not " +
                          (acyclic ? "the first line" : "just above the elapsed time"));
+}
+
+// The result number in the form of the tree count, and no line of the other form.
+void expectResult(const ToolOutput& out, const Expected& e, bool acyclic, std::vector<std::string>& faults) {
+    const int want = acyclic ? e.solutions.hybridizationNumber : e.solutions.rsprDistance;
+    expectNoForeignLines(out, multi(e), faults);
+    if (multi(e))
+        expectSizeLine(out, acyclic, want, faults);
+    else if (acyclic)
+        expectNumber(out.hybridizationNumber, want, "hybridization number", faults);
+    else
+        expectNumber(out.rsprDistance, want, "rSPR distance", faults);
 }
 
 // Faults of the network beyond display: distinct marks numbering the size,
@@ -143,25 +165,39 @@ std::vector<Forest> checkSolutions(const ToolOutput& out, const Expected& e, siz
 
 } // namespace
 
+std::vector<Expected> solveAll(const std::vector<randtree::Case>& cases, SolveSummary& summary) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Expected> out;
+    summary = {};
+    for (const randtree::Case& c : cases) {
+        Problem p(c.trees);
+        Solutions s = solve(p);
+        summary.cyclicGap += s.hybridizationNumber > s.rsprDistance;
+        summary.maxDistance = std::max(summary.maxDistance, s.rsprDistance);
+        summary.maxHybridization = std::max(summary.maxHybridization, s.hybridizationNumber);
+        out.push_back({std::move(p), std::move(s)});
+    }
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
+Forest forestOf(const Problem& p, const std::vector<std::vector<std::string>>& groups) {
+    std::string error;
+    Forest f = p.forestFromNames(groups, error);
+    EXPECT_EQ(error, "");
+    return f;
+}
+
 std::vector<std::string> checkDistance(const ToolOutput& out, const Expected& e) {
     std::vector<std::string> faults;
-    expectNoForeignLines(out, multi(e), faults);
-    if (multi(e))
-        expectSizeLine(out, false, e.solutions.rsprDistance, faults);
-    else
-        expectNumber(out.rsprDistance, e.solutions.rsprDistance, "rSPR distance", faults);
+    expectResult(out, e, false, faults);
     if (!out.solutions.empty()) faults.push_back("solution blocks printed");
     return faults;
 }
 
 std::vector<std::string> checkHybridization(const ToolOutput& out, const Expected& e) {
     std::vector<std::string> faults;
-    expectNoForeignLines(out, multi(e), faults);
-    if (multi(e))
-        expectSizeLine(out, true, e.solutions.hybridizationNumber, faults);
-    else
-        expectNumber(out.hybridizationNumber, e.solutions.hybridizationNumber, "hybridization number",
-                     faults);
+    expectResult(out, e, true, faults);
     if (!out.solutions.empty()) faults.push_back("solution blocks printed");
     return faults;
 }
@@ -170,11 +206,7 @@ std::vector<std::string> checkMaf(const ToolOutput& out, const randtree::Case& c
                                   bool all) {
     std::vector<std::string> faults;
     const Solutions& s = e.solutions;
-    expectNoForeignLines(out, multi(e), faults);
-    if (multi(e))
-        expectSizeLine(out, false, s.rsprDistance, faults);
-    else
-        expectNumber(out.rsprDistance, s.rsprDistance, "rSPR distance", faults);
+    expectResult(out, e, false, faults);
     std::vector<Forest> printed = checkSolutions(out, e, s.rsprDistance + 1, false, c.trees, faults, nullptr);
     if (!all) {
         if (out.solutions.size() != 1)
@@ -196,11 +228,7 @@ std::vector<std::string> checkMaaf(const ToolOutput& out, const randtree::Case& 
                                    bool all, RunStats* stats) {
     std::vector<std::string> faults;
     const Solutions& s = e.solutions;
-    expectNoForeignLines(out, multi(e), faults);
-    if (multi(e))
-        expectSizeLine(out, true, s.hybridizationNumber, faults);
-    else
-        expectNumber(out.hybridizationNumber, s.hybridizationNumber, "hybridization number", faults);
+    expectResult(out, e, true, faults);
     RunStats local;
     const std::vector<Forest> printed =
         checkSolutions(out, e, s.hybridizationNumber + 1, true, c.trees, faults, &local);
@@ -252,10 +280,12 @@ RunCheck checkFor(const std::string& option, RunStats* stats) {
 }
 
 void runAll(const std::string& option, const std::vector<randtree::Case>& cases,
-            const std::vector<Expected>& expected, size_t stride, const RunCheck& check) {
+            const std::vector<Expected>& expected) {
+    RunStats stats;
+    const RunCheck check = checkFor(option, &stats);
     std::vector<size_t> todo;
     for (size_t i = 0; i < cases.size(); ++i)
-        if (i / 2 % stride == 0) todo.push_back(i);
+        if (i / 2 % kPairStride == 0) todo.push_back(i);
     std::vector<std::string> reports;
     size_t failing = 0, broken = 0, ran = 0;
     // two runs at a time: the machine has two cores and a run is mostly start-up
@@ -278,6 +308,17 @@ void runAll(const std::string& option, const std::vector<randtree::Case>& cases,
         }
     }
     std::printf("[ oracle ] -%s: %zu cases run, %zu failing\n", option.c_str(), ran, failing);
+    if (option == "MAAFs") {
+        // Splitting at common clusters may drop MAAFs that cross a cluster,
+        // so fewer than all is reported, not failed.
+        std::printf(
+            "[ oracle ] MAAFs completeness: %zu of %zu MAAFs printed (%.1f%%), complete in %zu of the "
+            "%zu cases without faults; %zu networks headed right after their leaf sets\n",
+            stats.printed, stats.expected, stats.expected ? 100.0 * stats.printed / stats.expected : 0.0,
+            stats.completeCases, ran - failing, stats.adjoining);
+        ::testing::Test::RecordProperty("maafs_printed", static_cast<int>(stats.printed));
+        ::testing::Test::RecordProperty("maafs_expected", static_cast<int>(stats.expected));
+    }
     if (failing == 0) return;
     std::string msg = std::to_string(failing) + " failing of " + std::to_string(ran) + " cases run";
     if (broken >= kStopAfterBrokenRuns)

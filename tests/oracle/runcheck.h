@@ -20,12 +20,25 @@ struct Expected {
     Solutions solutions;
 };
 
+// What solveAll saw, for a log line.
+struct SolveSummary {
+    double seconds = 0;
+    int maxDistance = 0, maxHybridization = 0;
+    size_t cyclicGap = 0; // cases whose MAAF size exceeds their MAF size
+};
+
+// The brute force on every case, in order.
+std::vector<Expected> solveAll(const std::vector<randtree::Case>& cases, SolveSummary& summary);
+
 struct RunStats {
     size_t printed = 0;       // MAAFs printed in runs without faults
     size_t expected = 0;      // all MAAFs of those runs
     size_t completeCases = 0; // runs that printed every MAAF
     size_t adjoining = 0;     // solutions whose network heading follows the leaf sets directly
 };
+
+// The forest of the named groups; a test failure when they are no partition.
+Forest forestOf(const Problem& p, const std::vector<std::vector<std::string>>& groups);
 
 // Faults of the rSPRDist or HN answer: the number, and nothing more printed.
 std::vector<std::string> checkDistance(const ToolOutput& out, const Expected& e);
@@ -57,12 +70,15 @@ std::vector<std::string> runFaults(const ToolOutput& out, const randtree::Case& 
 std::string report(const std::string& option, const randtree::Case& c, const ToolOutput& out,
                    const std::vector<std::string>& faults);
 
-// Runs the tool with `option` on every stride-th case (both child orders of a
-// case stay together: cases come in pairs), two at a time, and adds one test
-// failure that lists the first failing runs. Stops after a few runs that
-// time out or crash, so a broken engine cannot eat the time budget. Prints a
-// count line.
+// Runs the tool with `option` on every case (in a sanitized build on every
+// eighth pair of cases: both child orders of a case stay together), two at a
+// time, and adds one test failure that lists the first failing runs. Stops
+// after a few runs that time out or crash, so a broken engine cannot eat the
+// time budget. Prints a count line, and for MAAFs the completeness.
 void runAll(const std::string& option, const std::vector<randtree::Case>& cases,
-            const std::vector<Expected>& expected, size_t stride, const RunCheck& check);
+            const std::vector<Expected>& expected);
+
+// The six options, as the command line spells them.
+inline const char* const kOptions[] = {"rSPRDist", "MAF", "MAFs", "HN", "MAAF", "MAAFs"};
 
 } // namespace oracle
