@@ -48,11 +48,12 @@ private:
     std::string label() {
         skip();
         std::string out;
-        if (i_ < s_.size() && s_[i_] == '\'') {
+        if (i_ < s_.size() && (s_[i_] == '\'' || s_[i_] == '"')) {
+            const char quote = s_[i_];
             for (++i_;; ++i_) {
                 if (i_ >= s_.size()) fail("unterminated quote");
-                if (s_[i_] == '\'') {
-                    if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'')
+                if (s_[i_] == quote) {
+                    if (i_ + 1 < s_.size() && s_[i_ + 1] == quote)
                         ++i_;
                     else
                         break;
@@ -63,7 +64,7 @@ private:
             if (out.empty()) fail("empty quoted label");
             return out;
         }
-        static const std::string stops = "(),;:#'[]";
+        static const std::string stops = "(),;:#'\"[]";
         while (i_ < s_.size() && !std::isspace(static_cast<unsigned char>(s_[i_])) &&
                stops.find(s_[i_]) == std::string::npos)
             out += s_[i_++];
@@ -161,6 +162,34 @@ ParsedTree parseNewick(const std::string& text) {
         t.label.push_back(o.label);
     }
     return t;
+}
+
+std::string writeNewick(const ParsedTree& tree, bool mirrored) {
+    std::string out;
+    const std::function<void(int)> write = [&](int v) {
+        const std::vector<int>& kids = tree.children[v];
+        if (!kids.empty()) {
+            out += '(';
+            for (size_t i = 0; i < kids.size(); ++i) {
+                if (i > 0) out += ',';
+                write(mirrored ? kids[kids.size() - 1 - i] : kids[i]);
+            }
+            out += ')';
+        }
+        const std::string& name = tree.label[v];
+        const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+        if (plain) {
+            out += name;
+            return;
+        }
+        out += '"';
+        for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += '"';
+    };
+    write(tree.root);
+    return out + ";";
 }
 
 void canonical(Forest& forest) { std::sort(forest.begin(), forest.end()); }
@@ -350,6 +379,23 @@ std::string Problem::format(const Forest& forest) const {
             }
         out += "}";
     }
+    return out;
+}
+
+NamedForest byNames(const Problem& problem, const Forest& forest) {
+    NamedForest out;
+    for (Mask b : forest) {
+        std::set<std::string> block;
+        for (int i = 0; i < problem.leafCount(); ++i)
+            if (b >> i & 1) block.insert(problem.names()[i]);
+        out.insert(block);
+    }
+    return out;
+}
+
+std::set<NamedForest> byNames(const Problem& problem, const std::vector<Forest>& forests) {
+    std::set<NamedForest> out;
+    for (const Forest& f : forests) out.insert(byNames(problem, f));
     return out;
 }
 

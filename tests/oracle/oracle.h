@@ -30,13 +30,19 @@ struct ParsedTree {
     int root = -1;
 };
 
-// Plain Newick: nested parentheses, labels plain or in single quotes, an
-// optional ';'. Branch lengths are skipped. Throws std::runtime_error.
+// Plain Newick: nested parentheses, labels plain or in single or double
+// quotes, an optional ';'. Branch lengths are skipped. Throws std::runtime_error.
 ParsedTree parseNewick(const std::string& text);
+
+// The tree back in Newick, ended by ';'; a label with characters other than
+// letters, digits and '_' goes in double quotes. mirrored: every vertex's
+// children in the other order.
+std::string writeNewick(const ParsedTree& tree, bool mirrored = false);
 
 void canonical(Forest& forest);
 
-// Two or more rooted binary trees on one taxon set, with rho added.
+// Two or more rooted binary trees on one taxon set, with rho added. An
+// agreement forest is one of all the trees at once.
 class Problem {
 public:
     explicit Problem(const std::vector<std::string>& newicks); // throws std::runtime_error
@@ -79,9 +85,15 @@ private:
     std::vector<char> consistent_;
 };
 
+// A forest as sets of names, so that problems that number the leaves
+// differently compare.
+using NamedForest = std::set<std::set<std::string>>;
+NamedForest byNames(const Problem& problem, const Forest& forest);
+std::set<NamedForest> byNames(const Problem& problem, const std::vector<Forest>& forests);
+
 // Everything the brute force knows about one problem.
 struct Solutions {
-    int rsprDistance = -1;        // min cuts over agreement forests (two trees)
+    int rsprDistance = -1;        // min cuts over agreement forests
     std::vector<Forest> mafs;     // all agreement forests with rsprDistance + 1 blocks
     int hybridizationNumber = -1; // min cuts over acyclic agreement forests
     std::vector<Forest> maafs;    // all acyclic ones with hybridizationNumber + 1 blocks

@@ -5,28 +5,25 @@
 #include <cstdlib>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <future>
 #include <set>
 
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"
+#include "oracle/runcheck.h"
 #include "oracle/toolrun.h"
 
 namespace {
 
+using oracle::byNames;
+using oracle::checkMaaf;
+using oracle::checkMaf;
+using oracle::Expected;
 using oracle::Forest;
+using oracle::forestOf;
 using oracle::Problem;
 using oracle::Solutions;
 using oracle::ToolOutput;
-
-Forest forestOf(const Problem& p, const std::vector<std::vector<std::string>>& groups) {
-    std::string error;
-    Forest f = p.forestFromNames(groups, error);
-    EXPECT_EQ(error, "");
-    return f;
-}
 
 // ---- the checker on hand cases
 
@@ -115,24 +112,6 @@ TEST(OracleChecker, NetworkDisplay) {
     }
 }
 
-// A forest by names, so that problems that number the leaves differently compare.
-std::set<std::set<std::string>> byNames(const Problem& p, const Forest& f) {
-    std::set<std::set<std::string>> out;
-    for (oracle::Mask b : f) {
-        std::set<std::string> block;
-        for (int i = 0; i < p.leafCount(); ++i)
-            if (b >> i & 1) block.insert(p.names()[i]);
-        out.insert(block);
-    }
-    return out;
-}
-
-std::set<std::set<std::set<std::string>>> byNames(const Problem& p, const std::vector<Forest>& list) {
-    std::set<std::set<std::set<std::string>>> out;
-    for (const Forest& f : list) out.insert(byNames(p, f));
-    return out;
-}
-
 // ---- the random cases and what the brute force says about them
 
 // Pairs whose hybridization number exceeds their distance (every MAF cyclic)
@@ -196,27 +175,13 @@ const std::vector<randtree::Case>& cases() {
     return all;
 }
 
-struct Expected {
-    Problem problem;
-    Solutions solutions;
-};
-
 const std::vector<Expected>& expected() {
     static const std::vector<Expected> all = [] {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<Expected> out;
-        size_t cyclicGap = 0, maxDistance = 0;
-        for (const randtree::Case& c : cases()) {
-            Problem p(c.trees);
-            Solutions s = oracle::solve(p);
-            cyclicGap += s.hybridizationNumber > s.rsprDistance;
-            maxDistance = std::max(maxDistance, static_cast<size_t>(s.rsprDistance));
-            out.push_back({std::move(p), std::move(s)});
-        }
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("[ oracle ] brute force over %zu cases: %.2f s; distance up to %zu; "
+        oracle::SolveSummary sum;
+        std::vector<Expected> out = oracle::solveAll(cases(), sum);
+        std::printf("[ oracle ] brute force over %zu cases: %.2f s; distance up to %d; "
                     "hybridization number above the distance in %zu cases\n",
-                    out.size(), secs, maxDistance, cyclicGap);
+                    out.size(), sum.seconds, sum.maxDistance, sum.cyclicGap);
         return out;
     }();
     return all;
@@ -316,228 +281,12 @@ TEST(OracleChecker, DistanceMatchesMoveCount) {
 
 // ---- the tool against the brute force
 
-// The sanitized tool starts about fifteen times slower; there only every
-// eighth pair (in both child orders) is run, to keep the suite near a minute.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kPairStride = 8;
-#else
-constexpr size_t kPairStride = 1;
-#endif
-constexpr size_t kShownFailures = 4;
-constexpr size_t kStopAfterFailures = 10; // keeps a broken engine from eating the time budget
+class OracleRun : public ::testing::TestWithParam<const char*> {};
 
-std::string names(const std::vector<std::vector<std::string>>& groups) {
-    std::string out;
-    for (const auto& g : groups) {
-        out += "(";
-        for (const auto& n : g) out += " " + n;
-        out += " ) ";
-    }
-    return out;
-}
+TEST_P(OracleRun, AgreesWithBruteForce) { oracle::runAll(GetParam(), cases(), expected()); }
 
-std::string tail(const std::string& text, size_t lines) {
-    size_t pos = text.size();
-    for (size_t k = 0; k <= lines && pos > 0; ++k) pos = text.rfind('\n', pos - 1);
-    return pos == std::string::npos ? text : text.substr(pos + 1);
-}
-
-// The printed solutions as forests, with every fault of form or validity.
-std::vector<Forest> checkSolutions(const ToolOutput& out, const Problem& p, size_t blocks, bool acyclic,
-                                   const std::vector<std::string>& trees, int hybridization,
-                                   std::vector<std::string>& faults) {
-    std::vector<Forest> printed;
-    if (!out.solutionCount)
-        faults.push_back("no \"Number of solutions\" line");
-    else if (*out.solutionCount != static_cast<int>(out.solutions.size()))
-        faults.push_back("\"Number of solutions: " + std::to_string(*out.solutionCount) + "\" but " +
-                         std::to_string(out.solutions.size()) + " blocks printed");
-    std::set<Forest> seen;
-    for (const oracle::ToolSolution& sol : out.solutions) {
-        const std::string tag = "solution " + std::to_string(sol.number) + " " + names(sol.groups) + ": ";
-        std::string error;
-        const Forest f = p.forestFromNames(sol.groups, error);
-        if (!error.empty()) {
-            faults.push_back(tag + error);
-            continue;
-        }
-        if (std::string why = p.agreementForestError(f); !why.empty())
-            faults.push_back(tag + why);
-        else if (acyclic && !p.acyclic(f))
-            faults.push_back(tag + "cyclic");
-        if (f.size() != blocks)
-            faults.push_back(tag + std::to_string(f.size()) + " components, want " + std::to_string(blocks));
-        if (!seen.insert(f).second) faults.push_back(tag + "printed twice");
-        printed.push_back(f);
-        if (!acyclic) continue;
-        if (!sol.network) {
-            faults.push_back(tag + "no network");
-            continue;
-        }
-        try {
-            const oracle::Network n = oracle::parseNetwork(*sol.network);
-            if (static_cast<int>(n.marks.size()) != hybridization)
-                faults.push_back(tag + "network " + *sol.network + " has " + std::to_string(n.marks.size()) +
-                                 " reticulations");
-            for (const std::string& t : trees)
-                if (std::string why = oracle::displayError(n, t); !why.empty())
-                    faults.push_back(tag + "network " + *sol.network + ": " + why);
-        } catch (const std::exception& ex) {
-            faults.push_back(tag + ex.what());
-        }
-    }
-    return printed;
-}
-
-struct RunStats {
-    size_t printed = 0;
-    size_t expected = 0;
-    size_t completeCases = 0;
-};
-
-// Runs the tool with `option` on every case; check returns the faults of one run.
-void runAll(const std::string& option,
-            const std::function<std::vector<std::string>(const ToolOutput&, const randtree::Case&,
-                                                         const Expected&)>& check) {
-    std::vector<size_t> todo;
-    for (size_t i = 0; i < cases().size(); ++i)
-        if (i / 2 % kPairStride == 0) todo.push_back(i);
-    std::vector<std::string> reports;
-    size_t failing = 0, ran = 0;
-    // two runs at a time: the machine has two cores and a run is mostly start-up
-    for (size_t t = 0; t < todo.size() && failing < kStopAfterFailures; t += 2) {
-        std::future<ToolOutput> second;
-        if (t + 1 < todo.size())
-            second = std::async(std::launch::async, [&] {
-                return oracle::runTool(VORNIX_EXE, option, cases()[todo[t + 1]].trees);
-            });
-        ToolOutput outs[2] = {oracle::runTool(VORNIX_EXE, option, cases()[todo[t]].trees),
-                              second.valid() ? second.get() : ToolOutput{}};
-        for (size_t k = 0; k < 2 && t + k < todo.size(); ++k) {
-            const size_t i = todo[t + k];
-            const randtree::Case& c = cases()[i];
-            const ToolOutput& out = outs[k];
-            ++ran;
-            std::vector<std::string> faults;
-            if (out.status != 0) faults.push_back("exit status " + std::to_string(out.status));
-            if (!out.endsWithElapsed) faults.push_back("last line is not \"Elapsed time: <n>\"");
-            faults.insert(faults.end(), out.faults.begin(), out.faults.end());
-            const std::vector<std::string> wrong = check(out, c, expected()[i]);
-            faults.insert(faults.end(), wrong.begin(), wrong.end());
-            if (faults.empty()) continue;
-            if (++failing > kShownFailures) continue;
-            std::string r = "-" + option + " on " + c.describe() + "\n";
-            for (size_t f = 0; f < faults.size() && f < 6; ++f) r += "  " + faults[f] + "\n";
-            r += "  output ends:\n" + tail(out.text, 6);
-            reports.push_back(r);
-        }
-    }
-    std::printf("[ oracle ] -%s: %zu cases run, %zu failing\n", option.c_str(), ran, failing);
-    if (failing == 0) return;
-    std::string msg = std::to_string(failing) + " failing of " + std::to_string(ran) + " cases run";
-    if (failing >= kStopAfterFailures) msg += " (stopped early)";
-    for (const std::string& r : reports) msg += "\n" + r;
-    ADD_FAILURE() << msg;
-}
-
-void expectNumber(const std::optional<int>& got, int want, const char* what,
-                  std::vector<std::string>& faults) {
-    if (!got)
-        faults.push_back(std::string("no ") + what + " line");
-    else if (*got != want)
-        faults.push_back(std::string(what) + " " + std::to_string(*got) + ", want " + std::to_string(want));
-}
-
-// Faults of a MAF/MAFs run; all: the printed set must be every MAF.
-std::vector<std::string> checkMaf(const ToolOutput& out, const randtree::Case& c, const Expected& e,
-                                  bool all) {
-    std::vector<std::string> faults;
-    const Solutions& s = e.solutions;
-    expectNumber(out.rsprDistance, s.rsprDistance, "rSPR distance", faults);
-    std::vector<Forest> printed =
-        checkSolutions(out, e.problem, s.rsprDistance + 1, false, c.trees, s.hybridizationNumber, faults);
-    if (!all) {
-        if (out.solutions.size() != 1)
-            faults.push_back(std::to_string(out.solutions.size()) + " solutions, want 1");
-        return faults;
-    }
-    // a valid printed forest is a MAF, so only missing ones are left to find
-    std::sort(printed.begin(), printed.end());
-    size_t missing = 0;
-    for (const Forest& f : s.mafs)
-        if (!std::binary_search(printed.begin(), printed.end(), f) && ++missing <= 3)
-            faults.push_back("missing MAF " + e.problem.format(f));
-    if (missing > 0)
-        faults.push_back(std::to_string(missing) + " of " + std::to_string(s.mafs.size()) + " MAFs missing");
-    return faults;
-}
-
-std::vector<std::string> checkMaaf(const ToolOutput& out, const randtree::Case& c, const Expected& e,
-                                   bool all, RunStats* stats) {
-    std::vector<std::string> faults;
-    const Solutions& s = e.solutions;
-    expectNumber(out.hybridizationNumber, s.hybridizationNumber, "hybridization number", faults);
-    const std::vector<Forest> printed = checkSolutions(out, e.problem, s.hybridizationNumber + 1, true,
-                                                       c.trees, s.hybridizationNumber, faults);
-    if (!all && out.solutions.size() != 1)
-        faults.push_back(std::to_string(out.solutions.size()) + " solutions, want 1");
-    if (all && out.solutions.empty()) faults.push_back("no solution printed");
-    if (stats && faults.empty()) {
-        stats->printed += printed.size();
-        stats->expected += s.maafs.size();
-        stats->completeCases += printed.size() == s.maafs.size();
-    }
-    return faults;
-}
-
-TEST(OracleRun, RsprDist) {
-    runAll("rSPRDist", [](const ToolOutput& out, const randtree::Case&, const Expected& e) {
-        std::vector<std::string> faults;
-        expectNumber(out.rsprDistance, e.solutions.rsprDistance, "rSPR distance", faults);
-        return faults;
-    });
-}
-
-TEST(OracleRun, Maf) {
-    runAll("MAF", [](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
-        return checkMaf(out, c, e, false);
-    });
-}
-
-TEST(OracleRun, Mafs) {
-    runAll("MAFs", [](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
-        return checkMaf(out, c, e, true);
-    });
-}
-
-TEST(OracleRun, Hn) {
-    runAll("HN", [](const ToolOutput& out, const randtree::Case&, const Expected& e) {
-        std::vector<std::string> faults;
-        expectNumber(out.hybridizationNumber, e.solutions.hybridizationNumber, "hybridization number",
-                     faults);
-        return faults;
-    });
-}
-
-TEST(OracleRun, Maaf) {
-    runAll("MAAF", [](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
-        return checkMaaf(out, c, e, false, nullptr);
-    });
-}
-
-TEST(OracleRun, Maafs) {
-    RunStats stats;
-    runAll("MAAFs", [&](const ToolOutput& out, const randtree::Case& c, const Expected& e) {
-        return checkMaaf(out, c, e, true, &stats);
-    });
-    // Splitting at common clusters may drop MAAFs that cross a cluster, so
-    // fewer than all is reported, not failed.
-    std::printf("[ oracle ] MAAFs completeness: %zu of %zu MAAFs printed (%.1f%%), complete in %zu cases\n",
-                stats.printed, stats.expected, stats.expected ? 100.0 * stats.printed / stats.expected : 0.0,
-                stats.completeCases);
-    RecordProperty("maafs_printed", static_cast<int>(stats.printed));
-    RecordProperty("maafs_expected", static_cast<int>(stats.expected));
-}
+INSTANTIATE_TEST_SUITE_P(Options, OracleRun, ::testing::ValuesIn(oracle::kOptions),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
 // ---- the run checks on made-up output, so a wrong answer is known to be caught
 

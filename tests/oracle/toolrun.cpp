@@ -66,6 +66,8 @@ bool parseLeafSets(const std::string& line, std::vector<std::vector<std::string>
     return rebuilt == line;
 }
 
+const std::string kNetworkHeadingEnd = "with the minimum number of reticulation vertices is:";
+
 void set(std::optional<int>& slot, std::optional<int> v, const std::string& what, ToolOutput& out) {
     if (!v) return;
     if (slot && *slot != *v) out.faults.push_back(what + " printed twice with different values");
@@ -89,6 +91,8 @@ ToolOutput parseToolOutput(const std::string& text, int status) {
         set(out.hybridizationNumber, numberBetween(line, "*** Hybridization number: ", " ***"),
             "hybridization number", out);
         set(out.solutionCount, numberBetween(line, "Number of solutions: ", ""), "solution count", out);
+        set(out.mafSize, numberBetween(line, "size of an MAF: ", ""), "MAF size", out);
+        set(out.maafSize, numberBetween(line, "size of an MAAF: ", ""), "MAAF size", out);
         if (auto n = numberBetween(line, "********** Start of Solution ", " *********")) {
             if (open) out.faults.push_back("solution " + std::to_string(open->number) + " not closed");
             out.solutions.push_back({});
@@ -100,17 +104,18 @@ ToolOutput parseToolOutput(const std::string& text, int status) {
             if (!open || open->number != *n)
                 out.faults.push_back("stray end of solution " + std::to_string(*n));
             open = nullptr;
-        } else if (line == "The leaf sets of the trees in an MAF:" ||
-                   line == "The leaf sets of the trees in an MAAF:") {
+        } else if (startsWith(line, "The leaf sets of the trees in an MA")) {
             if (!open || i + 1 >= lines.size()) {
                 out.faults.push_back("leaf sets outside a solution");
                 continue;
             }
-            if (!open->groups.empty()) out.faults.push_back("two leaf-set lines in one solution");
+            if (!open->heading.empty()) out.faults.push_back("two leaf-set lines in one solution");
+            open->heading = line;
             open->groups.clear();
             if (!parseLeafSets(lines[++i], open->groups))
                 out.faults.push_back("malformed leaf-set line \"" + lines[i] + "\"");
-        } else if (endsWith(line, "with the minimum number of reticulation vertices is:")) {
+            open->networkHeadingAdjoins = i + 1 < lines.size() && endsWith(lines[i + 1], kNetworkHeadingEnd);
+        } else if (endsWith(line, kNetworkHeadingEnd)) {
             if (!open || i + 1 >= lines.size()) {
                 out.faults.push_back("network outside a solution");
                 continue;
@@ -121,6 +126,7 @@ ToolOutput parseToolOutput(const std::string& text, int status) {
     }
     if (open) out.faults.push_back("last solution not closed");
     out.endsWithElapsed = !lines.empty() && numberBetween(lines.back(), "Elapsed time: ", "").has_value();
+    out.lines = std::move(lines);
     return out;
 }
 
