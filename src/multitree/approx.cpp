@@ -62,8 +62,11 @@ void resolve(Context& c, headPairType* hpp, nodeType* tip, int kind, int nextTre
     }
     cutNodeInTree2(c, hpp->head[1], sibling, kOp, 0);
     if (kind == kTipDistanceThree) return;
+    // Beside a leaf at the root of forest 1 the one cut makes the pair agree,
+    // but another tree may need one of the cherry's leaves cut instead: only
+    // against the last tree does the one cut count.
     nodeType* t = tip->up;
-    if (t != nullptr && t->up == nullptr && isLeaf(other(t, tip))) return;
+    if (nextTree >= c.numTrees && t != nullptr && t->up == nullptr && isLeaf(other(t, tip))) return;
     // The splice above may have replaced the record of left's mate.
     if (left->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], left->mate, kOp, 0);
     if (right->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], right->mate, kOp, 0);
@@ -117,7 +120,6 @@ void findEasyTip(Context& c, nodeType* p, nodeType** tipP, int nextTree) {
 
 int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int nextTree) {
     nodeType* const oldIsolated = isolated;
-    const int fullBound = bound;
     bool switched = false; // after a switch the list holds only this test's entries
     auto releaseOwn = [&] { freeIsolated(&isolated, switched ? nullptr : oldIsolated); };
     if (bound < 0) {
@@ -142,6 +144,15 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
                 nodeType* r2 = hpp->head[1];
                 if (isLeaf(r2) || !isLeaf(r2->left) || !isLeaf(r2->right))
                     internalStop("Forest 2 is inconsistent with Tree 1.");
+                // The last component's cut is carried too: it need not be the
+                // one that holds the root of tree 0.
+                if (nextTree < c.numTrees) {
+                    nodeType* last = newNodeCopy(r2);
+                    if (last == nullptr) outOfMemory("Out of memory. 14");
+                    last->up = last->left = last->right = nullptr;
+                    last->next = isolated;
+                    isolated = last;
+                }
                 done = true;
             }
         }
@@ -178,6 +189,5 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
         isolated = nullptr;
         switched = true;
         ++nextTree;
-        bound = fullBound;
     }
 }

@@ -1,10 +1,13 @@
 // The quick pruning test of the multi-tree searches: a greedy agreement-forest
 // construction over the tree currently compared and every later input tree.
-// It resolves one cherry per counted step with one to three cuts, each step
-// holding at least one edge that every agreement forest below the search node
-// must cut, so a run that needs more steps than the budget proves the node
-// hopeless. When the forest agrees with the current tree its cuts are carried
-// to a fresh copy of tree 0 against the next tree at no cost.
+// It resolves one cherry per counted step with one to three cuts. Every
+// agreement forest of the trees that refines the forest so far cuts one edge
+// of each step (also inside subtrees the reduction collapsed: the argument
+// holds for the subtrees the leaves stand for), and a step's edges are then
+// cut, so the steps count distinct edges of any such forest: a run that needs
+// more steps than the budget proves the node hopeless. When the forest agrees
+// with the current tree, all its cuts, the last component's included, are
+// carried to a fresh copy of tree 0 against the next tree at no cost.
 #pragma once
 
 #include "core/context.h"

@@ -83,7 +83,7 @@ bool pruningTestPasses(Context& c, headPairType& hp, int b) {
     int k;
     if (c.nextTree < c.numTrees) {
         k = approxMaf(c, &hp2, b, c.isolated, c.nextTree);
-        // The greedy bound is per tree; each later tree also bounds exactly.
+        // Each later tree also bounds the cuts still needed, exactly.
         for (int j = c.numTrees - 1; k && b >= 0 && j >= c.nextTree; --j) k = laterTreeAllows(c, hp, b, j);
     } else {
         // The pair descends from the last tree (forest 1) and tree 0 (forest 2).

@@ -393,6 +393,16 @@ const Fixed kSmallestFaults[] = {
     // reduced from 10_leaves_770_trees_5_trees_10.txt; every option printed 4
     {"7 taxa, 3 trees: one MAF of 3 cuts, also the one MAAF, that every search missed",
      {"(b,((c,(e,(f,(g,h)))),i));", "(f,((g,h),(e,((c,i),b))));", "((g,(h,f)),((c,i),(e,b)));"}},
+    // the greedy bound carried its cuts to the last tree without the last
+    // component's, whose root is not tree 0's when the dummy stands alone
+    {"7 taxa, 4 trees: one MAF of 3 cuts with the dummy alone",
+     {"(t5,((t2,(t4,t3)),((t7,t6),t1)));", "(((t5,((t3,t4),t2)),(t7,t6)),t1);",
+      "(t3,((t4,(t1,(t6,t7))),(t5,t2)));", "(t5,(t2,((t6,t7),(t1,(t4,t3)))));"}},
+    // the greedy bound cut one subtree beside a leaf at the root of tree 1,
+    // where a later tree needed a leaf of the cherry cut instead
+    {"6 taxa, 4 trees: three MAFs of 3 cuts, one of them missed",
+     {"((t2,t3),(t5,((t6,t1),t4)));", "(t3,((t5,(t4,(t6,t1))),t2));", "((t1,(t3,t2)),(t6,(t5,t4)));",
+      "(((t5,t1),t6),(t2,(t3,t4)));"}},
 };
 
 TEST(MultiRegression, SmallestFaultsFound) {
