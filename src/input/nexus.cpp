@@ -18,6 +18,15 @@ std::string lower(std::string w) {
     return w;
 }
 
+// A word as a message shows it: in printed form, on one line, not too long.
+std::string forMessage(const std::string& word) {
+    std::string w = printedLabel(word);
+    for (char& ch : w)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    if (w.size() > 60) w = w.substr(0, 57) + "...";
+    return w;
+}
+
 bool startsWithNexus(const std::string& s, size_t i) {
     if (lower(s.substr(i, 6)) != "#nexus") return false;
     size_t after = i + 6;
@@ -59,7 +68,7 @@ struct NexusReader {
         case Tok::End:
             return "the end of the file";
         case Tok::Label:
-            return printedLabel(sc.label);
+            return forMessage(sc.label);
         default:
             return std::string{'\'', text[sc.tokStart], '\''};
         }
@@ -79,7 +88,7 @@ struct NexusReader {
                 inputErrorf("The BEGIN on line %d of the NEXUS file names no block.\n", beginLine);
             const std::string block = sc.label;
             if (Tok end = sc.next(); end != Tok::Semi)
-                inputErrorf("Missing ';' after BEGIN %s on line %d.\n", printedLabel(block).c_str(),
+                inputErrorf("Missing ';' after BEGIN %s on line %d.\n", forMessage(block).c_str(),
                             beginLine);
             if (lower(block) == "trees") sawTreesBlock = true;
             readBlock(block, beginLine);
@@ -90,7 +99,7 @@ struct NexusReader {
 
     [[noreturn]] void notClosed(const std::string& block, int beginLine) const {
         inputErrorf("The %s block that starts on line %d is not closed: END; is missing.\n",
-                    printedLabel(block).c_str(), beginLine);
+                    forMessage(block).c_str(), beginLine);
     }
 
     // Commands up to END; (or ENDBLOCK;). Only a TREES block's TRANSLATE,
@@ -134,21 +143,21 @@ struct NexusReader {
             t = sc.next();
             if (t != Tok::Label)
                 inputErrorf("Bad TRANSLATE entry on line %d: the token %s has no name.\n", line,
-                            printedLabel(token).c_str());
+                            forMessage(token).c_str());
             std::string name = sc.label;
             if (name.find_first_of("\r\n") != std::string::npos)
                 inputErrorf("The TRANSLATE name on line %d runs over a line break.\n", sc.tokLine);
             if (!table.tokenLine.emplace(token, line).second)
                 inputErrorf("The TRANSLATE token %s is given twice (lines %d and %d).\n",
-                            printedLabel(token).c_str(), table.tokenLine[token], line);
+                            forMessage(token).c_str(), table.tokenLine[token], line);
             if (auto [it, fresh] = table.nameLine.emplace(name, line); !fresh)
                 inputErrorf("The TRANSLATE name %s is given twice (lines %d and %d).\n",
-                            printedLabel(name).c_str(), it->second, line);
+                            forMessage(name).c_str(), it->second, line);
             t = sc.next();
             if (t == Tok::End) notClosed(block, beginLine);
             if (t != Tok::Comma && t != Tok::Semi)
                 inputErrorf("Missing ',' after the TRANSLATE entry of %s on line %d.\n",
-                            printedLabel(token).c_str(), line);
+                            forMessage(token).c_str(), line);
             table.name.emplace(std::move(token), std::move(name));
             if (t == Tok::Semi) return;
         }
@@ -199,7 +208,7 @@ struct NexusReader {
                     const std::string* name = table.lookUp(sc.label);
                     if (name == nullptr)
                         inputErrorf("Tree %d uses %s on line %d, which its TRANSLATE table does not hold.\n",
-                                    trees, printedLabel(sc.label).c_str(), sc.tokLine);
+                                    trees, forMessage(sc.label).c_str(), sc.tokLine);
                     out.append(text, copied, sc.tokStart - copied);
                     out += printedLabel(*name);
                     copied = sc.i;

@@ -368,8 +368,7 @@ TEST(ReadNewick, AnnotatedFileOverSeveralLines) {
 }
 
 TEST(ReadNewick, RealFileWithQuotedLabels) {
-    const char* path =
-        VORNIX_SHARED_DATA "/tree-child-code/real_world/inputs/used/20_leaves_1684_trees_2_trees_1.txt";
+    const char* path = VORNIX_TEST_DATA "/real/20_leaves_1684_trees_2_trees_1.txt";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing data file " << path;
     std::stringstream ss;
