@@ -19,10 +19,10 @@ std::string lower(std::string w) {
 }
 
 // A word as a message shows it: in printed form, on one line, not too long.
-std::string forMessage(const std::string& word) {
-    std::string w = printedLabel(word);
-    for (char& ch : w)
+std::string forMessage(std::string word) {
+    for (char& ch : word)
         if (ch == '\n' || ch == '\r') ch = ' ';
+    std::string w = printedLabel(word);
     if (w.size() > 60) w = w.substr(0, 57) + "...";
     return w;
 }
@@ -88,8 +88,7 @@ struct NexusReader {
                 inputErrorf("The BEGIN on line %d of the NEXUS file names no block.\n", beginLine);
             const std::string block = sc.label;
             if (Tok end = sc.next(); end != Tok::Semi)
-                inputErrorf("Missing ';' after BEGIN %s on line %d.\n", forMessage(block).c_str(),
-                            beginLine);
+                inputErrorf("Missing ';' after BEGIN %s on line %d.\n", forMessage(block).c_str(), beginLine);
             if (lower(block) == "trees") sawTreesBlock = true;
             readBlock(block, beginLine);
         }
@@ -202,18 +201,21 @@ struct NexusReader {
             case Tok::Equals: // not a token inside a tree
                 break;
             case Tok::Label:
-                // Only leaf labels are translated; a name after ')' and a
-                // label after another are left for the reader to judge.
-                if (prev == Prev::Start && table.given) {
+                // Leaf labels are translated, not the names of inner vertices
+                // written after ')'. A label right after another (a missing
+                // ',') is left for the reader to report.
+                if (prev != Prev::Close && table.given) {
                     const std::string* name = table.lookUp(sc.label);
-                    if (name == nullptr)
+                    if (name == nullptr && prev == Prev::Start)
                         inputErrorf("Tree %d uses %s on line %d, which its TRANSLATE table does not hold.\n",
                                     trees, forMessage(sc.label).c_str(), sc.tokLine);
-                    out.append(text, copied, sc.tokStart - copied);
-                    out += printedLabel(*name);
-                    copied = sc.i;
+                    if (name != nullptr) {
+                        out.append(text, copied, sc.tokStart - copied);
+                        out += printedLabel(*name);
+                        copied = sc.i;
+                    }
                 }
-                prev = prev == Prev::Close ? Prev::Close : Prev::Leaf;
+                if (prev == Prev::Start) prev = Prev::Leaf;
                 break;
             }
         }
