@@ -66,7 +66,7 @@ Outcome runOn(const Scratch& scratch, const std::string& option, const fs::path&
 
 // Times are whole seconds and may differ between two runs.
 std::string maskTimes(const std::string& s) {
-    static const std::regex times(R"((Elapsed time: |Time: |\*\*\* Total time: )[0-9]+)");
+    static const std::regex times(R"((Elapsed time: |Time: |Time so far: |\*\*\* Total time: )[0-9]+)");
     return std::regex_replace(s, times, "$1N");
 }
 
