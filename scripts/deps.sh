@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the packages the build and the tests need, if any is missing
 # (Debian or Ubuntu). Runs apt-get only when something is missing, through
-# sudo only when not root.
+# sudo only when not root. "deps.sh fuzz" adds clang and its libFuzzer
+# runtime, for scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev)
+if [ "${1:-}" = fuzz ]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

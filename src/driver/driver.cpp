@@ -169,11 +169,15 @@ void loadTrees(Context& c, const std::string& text) {
     std::vector<std::string> numbered;
     c.wordList = readInNewickMulti(text, numTrees, numbered);
     std::vector<std::string> edgeFiles(numTrees);
+    std::string warnings; // printed only once every tree is known to be good
     for (int j = 0; j < numTrees; ++j) {
-        edgeFiles[j] = readInData(numbered[j]);
+        ParseReport report{j + 1, {}};
+        edgeFiles[j] = readInData(numbered[j], report);
+        warnings += report.warnings;
         std::string().swap(numbered[j]);
     }
     buildInputTrees(c, edgeFiles);
+    std::fputs(warnings.c_str(), stdout);
     if (numTrees == 2) {
         c.hq.head[0] = c.hqq[0];
         c.hq.head[1] = c.hqq[1];

@@ -8,182 +8,16 @@
 #include <unordered_map>
 
 #include "core/fatal.h"
+#include "input/nexus.h"
+#include "input/scanner.h"
 #include "input/stackstructure2.h"
 
 namespace {
 
-// ---------------------------------------------------------------- tree file
-
-bool isControl(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F; }
-
-bool isSpecial(unsigned char c) {
-    switch (c) {
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '\'':
-    case '"':
-    case ':':
-    case ';':
-    case ',':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// A character that may stand in an unquoted label.
-bool isPlain(unsigned char c) { return !isBlank(c) && !isSpecial(c) && !isControl(c); }
-
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// [+-] digits [. digits] [e [+-] digits], the digits before or after the point optional but not both.
-bool isDecimal(const std::string& s) {
-    size_t i = 0, n = s.size();
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t mant = 0;
-    while (i < n && isDigit(s[i])) ++i, ++mant;
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && isDigit(s[i])) ++i, ++mant;
-    }
-    if (mant == 0) return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-        size_t exp = 0;
-        while (i < n && isDigit(s[i])) ++i, ++exp;
-        if (exp == 0) return false;
-    }
-    return i == n;
-}
-
-enum class Tok { End, Semi, Open, Close, Comma, Colon, Label };
-
-// Splits the tree file into structure characters and labels, skipping blanks
-// and comments. Quoted labels and comments may hold structure characters, so
-// tree counting goes through here as well.
-struct Scanner {
-    const std::string& s;
-    size_t i = 0;
-    int line = 1;
-    int tokLine = 1;   // line on which the latest token starts
-    std::string label; // content of the latest label
-
-    explicit Scanner(const std::string& text) : s(text) {
-        if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3; // byte-order mark
-    }
-
-    [[noreturn]] void badByte(unsigned char c) const {
-        inputErrorf("Unexpected byte 0x%02X on line %d: the tree file must be plain text.\n", c, line);
-    }
-
-    void skipComment() {
-        int start = line;
-        for (++i; i < s.size() && s[i] != ']'; ++i) {
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c == '\n')
-                ++line;
-            else if (isControl(c))
-                badByte(c);
-        }
-        if (i >= s.size()) inputErrorf("A comment that starts on line %d is not closed.\n", start);
-        ++i;
-    }
-
-    void readQuoted(char q) {
-        label.clear();
-        for (++i;; ++i) {
-            if (i >= s.size()) inputErrorf("A quoted label that starts on line %d is not closed.\n", tokLine);
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c == static_cast<unsigned char>(q)) {
-                if (i + 1 < s.size() && s[i + 1] == q) { // doubled: one quote of the content
-                    label += q;
-                    ++i;
-                    continue;
-                }
-                ++i;
-                return;
-            }
-            if (c == '\n' || c == '\r')
-                inputErrorf("A quoted label that starts on line %d is not closed on its line.\n", tokLine);
-            if (isControl(c)) badByte(c);
-            label += static_cast<char>(c);
-        }
-    }
-
-    Tok next() {
-        for (;;) {
-            if (i >= s.size()) return Tok::End;
-            auto c = static_cast<unsigned char>(s[i]);
-            tokLine = line;
-            switch (c) {
-            case '\n':
-                ++line;
-                ++i;
-                continue;
-            case ' ':
-            case '\t':
-            case '\r':
-                ++i;
-                continue;
-            case '[':
-                skipComment();
-                continue;
-            case ']':
-                inputErrorf("Unexpected ']' on line %d: no comment is open.\n", line);
-            case ';':
-                ++i;
-                return Tok::Semi;
-            case '(':
-                ++i;
-                return Tok::Open;
-            case ')':
-                ++i;
-                return Tok::Close;
-            case ',':
-                ++i;
-                return Tok::Comma;
-            case ':':
-                ++i;
-                return Tok::Colon;
-            case '\'':
-            case '"':
-                readQuoted(static_cast<char>(c));
-                return Tok::Label;
-            default:
-                if (isControl(c)) badByte(c);
-                size_t start = i;
-                while (i < s.size() && isPlain(static_cast<unsigned char>(s[i]))) ++i;
-                label.assign(s, start, i - start);
-                return Tok::Label;
-            }
-        }
-    }
-
-    // Skips the number after a ':' (blanks and comments before it allowed).
-    void skipBranchLength() {
-        int colonLine = tokLine;
-        for (;;) {
-            if (i >= s.size()) break;
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c == '\n') ++line;
-            if (isBlank(c))
-                ++i;
-            else if (c == '[')
-                skipComment();
-            else
-                break;
-        }
-        size_t start = i;
-        while (i < s.size() && isPlain(static_cast<unsigned char>(s[i]))) ++i;
-        if (!isDecimal(s.substr(start, i - start)))
-            inputErrorf("Bad branch length after ':' on line %d.\n", colonLine);
-    }
-};
+using newick::isDigit;
+using newick::isSpecial;
+using newick::Scanner;
+using newick::Tok;
 
 void appendInt(std::string& out, int v) {
     char buf[16];
@@ -227,7 +61,7 @@ void appendLine(std::string& out, int a, int b) {
 } // namespace
 
 std::string printedLabel(const std::string& label) {
-    bool quote = label.empty();
+    bool quote = label.empty() || label == "dummy";
     for (char ch : label) {
         auto c = static_cast<unsigned char>(ch);
         if (c == ' ' || c == '\t' || isSpecial(c)) {
@@ -265,7 +99,9 @@ std::vector<std::string> splitTrees(const std::string& text) {
     return trees;
 }
 
-std::string treeFileText(const std::string& fileText) { return fileText; }
+std::string treeFileText(const std::string& fileText) {
+    return isNexus(fileText) ? nexusTrees(fileText) : fileText;
+}
 
 std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees,
                                            std::vector<std::string>& numbered) {
@@ -312,6 +148,8 @@ std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees
             case Tok::Colon:
                 sc.skipBranchLength();
                 prev = Prev::Length;
+                break;
+            case Tok::Equals: // only in NEXUS commands
                 break;
             case Tok::Label: {
                 std::string shown = printedLabel(sc.label);
@@ -379,7 +217,21 @@ tokenType* nextToken(const std::string& buffer, std::size_t* ip) {
     return tok;
 }
 
+namespace {
+
+// "Tree 3" when the caller said which tree this is, else "A tree".
+std::string whichTree(int tree) { return tree > 0 ? "Tree " + std::to_string(tree) : std::string("A tree"); }
+
+} // namespace
+
 std::string readInData(const std::string& buffer) {
+    ParseReport report;
+    std::string out = readInData(buffer, report);
+    std::fputs(report.warnings.c_str(), stdout);
+    return out;
+}
+
+std::string readInData(const std::string& buffer, ParseReport& report) {
     long long maxID = 0;
     for (size_t i = 0; i < buffer.size();) {
         if (!isDigit(buffer[i])) {
@@ -404,10 +256,15 @@ std::string readInData(const std::string& buffer) {
     if (s == nullptr) inputError("Failed to initialize the stack.");
     StackOwner owner{s};
 
+    // Each token is checked against the top of the stack as it arrives, so
+    // the stack only ever holds a prefix of a well-formed tree: from the
+    // bottom, an optional "number ,", then groups "(" each with an optional
+    // "number ," inside, then at most one number.
     size_t i = 0;
     for (;;) {
         TokenPtr tok(nextToken(buffer, &i));
         if (!tok) outOfMemory("Out of memory.");
+        auto* top = static_cast<tokenType*>(sPeek(s));
         if (tok->type == 0) {
             char c = tok->value.cValue;
             if (c == ';' || c == '\0') break;
@@ -416,30 +273,35 @@ std::string readInData(const std::string& buffer) {
                 if (u > 0x20 && u < 0x7F) inputErrorf("Unexpected character '%c' in a numbered tree.\n", c);
                 inputErrorf("Unexpected byte 0x%02X in a numbered tree.\n", u);
             }
+            // '(' right after an operand: two operands with no ',' between them.
+            if (c == '(' && top != nullptr && top->type == 1) inputError("Bad expression 6.");
+            // ',' with no operand before it.
+            if (c == ',' && (top == nullptr || top->type != 1)) inputError("Bad expression 7.");
         }
         // Handle the token, and again whatever it reduces to.
         for (;;) {
-            if (isStackEmpty(s) || isChar(tok.get(), '(') || isChar(tok.get(), ',')) {
+            if (isChar(tok.get(), '(') || isChar(tok.get(), ',')) {
                 pushToken(s, tok);
                 break;
             }
             if (isChar(tok.get(), ')')) {
+                // Closes a group only when one operand stands right after its '('.
                 tok.reset();
                 TokenPtr upper = popToken(s);
                 TokenPtr lower = popToken(s);
-                if (!lower || !isChar(lower.get(), '(')) inputError("Bad expression 4.");
+                if (!upper || upper->type != 1 || !lower || !isChar(lower.get(), '('))
+                    inputError("Bad expression 4.");
                 tok = std::move(upper);
                 continue;
             }
-            auto* top = static_cast<tokenType*>(sPeek(s));
-            if (isChar(top, '(')) {
+            top = static_cast<tokenType*>(sPeek(s));
+            if (top == nullptr || isChar(top, '(')) {
                 pushToken(s, tok);
                 break;
             }
             if (top->type == 1) inputError("Bad expression 6.");
             TokenPtr comma = popToken(s);
             TokenPtr left = popToken(s);
-            if (!left || left->type != 1) inputError("Bad expression 7.");
             ++id;
             appendLine(out, id, tok->value.dValue);
             appendLine(out, id, left->value.dValue);
@@ -450,15 +312,27 @@ std::string readInData(const std::string& buffer) {
     // A lone label has no inner vertex: the root then takes the label itself.
     int top = id;
     if (isStackEmpty(s)) {
-        std::puts("Empty expression.");
+        report.warnings += "Empty expression.\n";
     } else {
         TokenPtr last = popToken(s);
-        if (!isStackEmpty(s))
-            std::puts("Bad expression 1.");
-        else if (last->type == 0)
-            std::puts("Bad expression 2.");
-        else
+        if (isStackEmpty(s)) {
+            if (last->type == 0)
+                report.warnings += "Bad expression 2.\n";
+            else
+                top = last->value.dValue;
+        } else {
+            // Only the ')' of groups that hold the whole rest may be left out,
+            // as in "((A,B),C;": below the last operand there must be nothing
+            // but '('. Anything else was cut short inside.
+            if (last->type == 0 && last->value.cValue == ',')
+                inputErrorf("%s ends with ',' and no label after it.\n", whichTree(report.tree).c_str());
+            bool onlyOpen = last->type == 1;
+            while (onlyOpen && !isStackEmpty(s)) onlyOpen = isChar(popToken(s).get(), '(');
+            if (!onlyOpen)
+                inputErrorf("%s ends before a group inside it is closed.\n", whichTree(report.tree).c_str());
+            report.warnings += "Bad expression 1.\n";
             top = last->value.dValue;
+        }
     }
     appendLine(out, id + 1, dummy);
     appendLine(out, id + 1, top);

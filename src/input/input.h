@@ -24,7 +24,10 @@ int countTrees(const std::string& text);
 std::vector<std::string> splitTrees(const std::string& text);
 
 // The tree file as the Newick text the reader takes. Plain Newick comes back
-// unchanged.
+// unchanged. A NEXUS file (first word #NEXUS) becomes its trees as Newick, one
+// per TREE statement of its TREES blocks, with TRANSLATE tokens replaced by
+// their names, each tree on the line where it stood so that messages name the
+// file's own lines (see nexus.h).
 std::string treeFileText(const std::string& fileText);
 
 // Reads numTrees trees: numbers the first tree's labels 1, 2, ... in order of
@@ -34,14 +37,30 @@ std::string treeFileText(const std::string& fileText);
 std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees,
                                            std::vector<std::string>& numbered);
 
+// What readInData tells its caller besides the edge file.
+struct ParseReport {
+    int tree = 0;         // in: the tree's 1-based place in the file, for messages (0: not known)
+    std::string warnings; // out: the warning lines, each ended by a newline
+};
+
 // Parses one numbered tree and returns its edge file: the dummy leaf's number
 // ("%d\n"), then two "%d %d\n" lines per internal vertex, parent first, the
-// child that becomes `left` on the first line. The three warnings go to
-// standard output and the file is completed all the same.
+// child that becomes `left` on the first line. A tree cut short at its end
+// only by the ')' of groups that hold everything before them, "((1,2),3;",
+// reads as if they were there, with the warning "Bad expression 1."; every
+// other malformed tree fails. The warnings (also "Empty expression." and
+// "Bad expression 2." for a tree with no label) go to standard output and the
+// file is completed all the same.
 std::string readInData(const std::string& numbered);
 
+// The same, with the warnings kept in report.warnings instead of printed, so
+// that a caller can leave them out when a later check refuses the file.
+std::string readInData(const std::string& numbered, ParseReport& report);
+
 // How a label is printed: quoted (with inner quotes doubled) when it holds a
-// blank or one of ( ) [ ] ' " : ; , so that it reads back as the same label.
+// blank or one of ( ) [ ] ' " : ; , so that it reads back as the same label,
+// and "dummy" as 'dummy', which the added root leaf's name cannot be mistaken
+// for.
 std::string printedLabel(const std::string& label);
 
 union valueType {

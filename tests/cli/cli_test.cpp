@@ -337,7 +337,12 @@ struct Expander {
 
     std::string value(const std::string& key) {
         if (key == "in") return (cliData() / "in").string();
-        if (key == "shared") return fs::path(VORNIX_SHARED_DATA).lexically_normal().string();
+        if (key == "real") return (fs::path(VORNIX_TEST_DATA) / "real").lexically_normal().string();
+        if (key == "shared") {
+            error = "{shared} is gone: a test must run from a plain clone, so copy the file into "
+                    "tests/data/real (with its provenance) and name it {real}/...";
+            return "";
+        }
         if (key == "root") return (fs::path(VORNIX_TEST_DATA) / ".." / "..").lexically_normal().string();
         if (key == "tmp") return tmp.string();
         if (key.rfind("gen:", 0) == 0) {
@@ -565,7 +570,7 @@ TEST_P(CliCase, Run) {
     for (const auto& raw : c.args) {
         std::string a = ex.expand(raw);
         ASSERT_TRUE(ex.error.empty()) << ex.error;
-        for (const char* fixed : {"{in}", "{shared}", "{root}"}) {
+        for (const char* fixed : {"{in}", "{real}", "{root}"}) {
             if (raw.rfind(fixed, 0) == 0) {
                 ASSERT_TRUE(fs::exists(a)) << "missing fixture: " << a;
             }

@@ -138,6 +138,8 @@ TEST(ReadNewick, PrintedFormReadsBackAsTheSameLabel) {
         {"a,b", "'a,b'"},
         {"say \"hi\"", "'say \"hi\"'"},
         {"", "''"},
+        {"dummy", "'dummy'"}, // not to be taken for the added root leaf
+        {"Dummy", "Dummy"},
     };
     for (auto [label, shown] : cases) {
         EXPECT_EQ(printedLabel(label), shown);
@@ -236,7 +238,10 @@ TEST(ParseNumbered, WarningsLeaveAUsableEdgeFile) {
         {";", "Empty expression.\n", lines({"1", "2 1", "2 1"})},
         {"", "Empty expression.\n", lines({"1", "2 1", "2 1"})},
         {"(;", "Bad expression 2.\n", lines({"1", "2 1", "2 1"})},
-        {"(1,2),;", "Bad expression 1.\n", lines({"3", "4 2", "4 1", "5 3", "5 4"})},
+        // only the ')' of the outermost groups left out
+        {"(((1,2),3;", "Bad expression 1.\n", lines({"4", "5 2", "5 1", "6 3", "6 5", "7 4", "7 6"})},
+        {"((1,2;", "Bad expression 1.\n", lines({"3", "4 2", "4 1", "5 3", "5 4"})},
+        {"(1;", "Bad expression 1.\n", lines({"2", "3 2", "3 1"})},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
@@ -260,7 +265,21 @@ TEST(ParseNumbered, FatalErrors) {
         {"(1,2)(3,4);", "Bad expression 6.\n"},
         {"1 2;", "Bad expression 6.\n"},
         {",1;", "Bad expression 7.\n"},
-        {")1;", "Bad expression 7.\n"},
+        // each token is checked as it comes, so nothing malformed is left
+        // for the end of the tree to misread
+        {")1;", "Bad expression 4.\n"},
+        {")(1,2;", "Bad expression 4.\n"},
+        {"(()(1,2));", "Bad expression 4.\n"},
+        {"(1,2)(;", "Bad expression 6.\n"},
+        {"(1,(2,3)(();", "Bad expression 6.\n"},
+        {",((1,2),3;", "Bad expression 7.\n"},
+        {"(1,,2);", "Bad expression 7.\n"},
+        {"(,1);", "Bad expression 7.\n"},
+        // cut short inside: refused, not read as something else
+        {"(1,2),;", "A tree ends with ',' and no label after it.\n"},
+        {"(1,(2,3;", "A tree ends before a group inside it is closed.\n"},
+        {"1,(2;", "A tree ends before a group inside it is closed.\n"},
+        {"(1,(;", "A tree ends before a group inside it is closed.\n"},
         {"(1,x);", "Unexpected character 'x' in a numbered tree.\n"},
         {"(1,2)\x01;", "Unexpected byte 0x01 in a numbered tree.\n"},
         {"(1,2147483647);", "A number in a numbered tree is too large.\n"},
@@ -270,6 +289,19 @@ TEST(ParseNumbered, FatalErrors) {
         EXPECT_EQ(failureOf([&] { readInData(text); }), msg) << text;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << text;
     }
+    // told which tree it reads, the parser names it
+    ParseReport report{3, {}};
+    EXPECT_EQ(failureOf([&] { readInData("(1,(2,3;", report); }),
+              "Tree 3 ends before a group inside it is closed.\n");
+}
+
+TEST(ParseNumbered, ReportKeepsTheWarningsForTheCaller) {
+    testing::internal::CaptureStdout();
+    ParseReport report{1, {}};
+    std::string edges = readInData("((1,2),3;", report);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report.warnings, "Bad expression 1.\n");
+    EXPECT_EQ(edges, readInData("((1,2),3);"));
 }
 
 // Whole files that must end the run with one clear line.
@@ -368,8 +400,7 @@ TEST(ReadNewick, AnnotatedFileOverSeveralLines) {
 }
 
 TEST(ReadNewick, RealFileWithQuotedLabels) {
-    const char* path =
-        VORNIX_SHARED_DATA "/tree-child-code/real_world/inputs/used/20_leaves_1684_trees_2_trees_1.txt";
+    const char* path = VORNIX_TEST_DATA "/real/20_leaves_1684_trees_2_trees_1.txt";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing data file " << path;
     std::stringstream ss;
