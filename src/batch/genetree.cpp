@@ -64,7 +64,7 @@ std::string parseNumbered(const std::string& s, const std::vector<int>& taxonOf,
     for (size_t i = 0; i < s.size(); ++i) {
         const char ch = s[i];
         if (ch == ';') break;
-        if (done) return "Text follows the tree's last ')'.";
+        if (done) return ch == ')' ? "A ')' has no matching '('." : "Text follows the tree's last ')'.";
         const int parent = open.empty() ? -1 : open.back();
         if (ch == '(') {
             if (!expectItem) return "Missing ',' before a '('.";
