@@ -4,7 +4,8 @@
 # sudo only when not root.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev)
+# snakemake: the batch workflow in workflows/ and its test.
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev snakemake)
 
 missing=()
 for p in "${packages[@]}"; do
