@@ -280,25 +280,38 @@ TEST(BatchRun, ResumingWritesOnlyTheMissingRows) {
 }
 
 TEST(BatchRun, ResumesAfterAKill) {
-    // Pair (1, 2) takes a noticeable time; the first rows come at once.
+    // Pairs (0, 1) and (1, 2) run into the time limit, so the run is
+    // surely still going when its first row appears.
     const std::string out = temp("killed.tsv");
     std::remove(out.c_str());
-    const std::vector<std::string> args{"-HN",   "--pairwise", data("slow.newick"), "--jobs", "1",
-                                        "--out", out};
+    const std::vector<std::string> args{
+        "-HN", "--pairwise", data("timeout.newick"), "--time-limit", "1", "--jobs", "1", "--out", out};
     Child child(args);
     ASSERT_GT(child.pid, 0);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (lines(readFile(out)).size() < 2 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(child.pid, SIGKILL);
-    ASSERT_EQ(child.wait(), 128 + SIGKILL) << "the run ended before the kill: the fixture is too easy";
-    const size_t before = lines(readFile(out)).size();
-    ASSERT_GE(before, 2u);
-    ASSERT_LT(before, 4u);
+    ASSERT_EQ(child.wait(), 128 + SIGKILL) << "the run ended before the kill";
+    const std::string killed = readFile(out);
+    ASSERT_GE(lines(killed).size(), 2u);
+    ASSERT_LT(lines(killed).size(), 4u);
 
     Child again(args);
     ASSERT_EQ(again.wait(), 0) << readFile(again.errFile);
-    EXPECT_EQ(masked(readFile(out)), masked(table({"-HN", "--pairwise", data("slow.newick")})));
+    const std::string resumed = readFile(out);
+    EXPECT_EQ(resumed.compare(0, killed.size(), killed), 0); // the rows of the killed run stay as they were
+    // A timeout's bound depends on the machine: only its form is fixed.
+    std::string shape;
+    for (const std::string& line : lines(masked(resumed))) {
+        std::vector<std::string> f = fields(line);
+        if (f[4] == "timeout" && f[3].rfind(">=", 0) == 0) f[3] = ">=k";
+        for (size_t k = 0; k < f.size(); ++k) shape += (k ? "\t" : "") + f[k];
+        shape += '\n';
+    }
+    EXPECT_EQ(shape,
+              kHeader +
+                  "\n0\t1\t150\t>=k\ttimeout\t-\t0\n0\t2\t150\t1\tok\t-\t0\n1\t2\t150\t>=k\ttimeout\t-\t0\n");
 }
 
 TEST(BatchRun, RefusesATableOfAnotherRun) {
@@ -420,23 +433,15 @@ TEST(BatchCli, ShowsProgressOnATerminal) {
     EXPECT_NE(screen.find("36/36 pairs"), std::string::npos) << screen;
 }
 
-// A search stopped by its deadline reports what it has proven: a bound no
-// larger than the number, reached by the deepening. The copies are counted
-// before the clock is read, so an expired deadline stops the search at the
-// same point on any machine.
+// A search stopped by its deadline leaves what it has proven: a bound that
+// the deepening reached and that the number cannot be below. The rSPR
+// distance of the pair is 49; its hybridization number is no smaller. The
+// clock is read after so many copies, so an expired deadline stops the
+// search at the same point on any machine.
 TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
-    // Pairs that need many thousand copies: HN 23 and an rSPR distance of 49.
-    const std::vector<std::string> slow = lines(readFile(data("slow.newick")));
-    const std::vector<std::string> hard = lines(readFile(data("timeout.newick")));
-    const std::pair<int, std::string> cases[] = {{kHN, slow[1] + "\n" + slow[2] + "\n"},
-                                                 {kRSPRDist, hard[0] + "\n" + hard[1] + "\n"}};
-    for (const auto& [op, pair] : cases) {
-        long long value = 0;
-        {
-            Context c;
-            loadTrees(c, pair);
-            value = twoTreeNumber(c, op);
-        }
+    const std::vector<std::string> trees = lines(readFile(data("timeout.newick")));
+    const std::string pair = trees[0] + "\n" + trees[1] + "\n";
+    for (int op : {kHN, kRSPRDist}) {
         long long proven = -1;
         {
             Context c;
@@ -449,10 +454,15 @@ TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
                 proven = c.provenFinished + c.provenCurrent;
             }
         }
-        releaseThreadNodes(); // what the abandoned search held
+        releaseThreadNodes(); // what the abandoned search held; the leak checker of the sanitizer build
+                              // watches
         EXPECT_GE(proven, 1) << op;
-        EXPECT_LE(proven, value) << op;
+        EXPECT_LE(proven, 49) << op;
     }
+    // The thread goes on solving after the release.
+    Context c;
+    loadTrees(c, trees[0] + "\n" + trees[2] + "\n");
+    EXPECT_EQ(twoTreeNumber(c, kRSPRDist), 1);
 }
 
 } // namespace

@@ -7,11 +7,10 @@ collection.newick: 9 trees on up to 12 taxa, each the first after 4 random
 rSPR moves, as a tree builder writes them: some taxa missing per tree, some
 edges contracted into multifurcations, branch lengths, support values, one
 quoted label with a blank.
-slow.newick: three trees on 60 taxa, the last two 12 moves from the first and
-so about 23 apart: a pair that takes a noticeable time after two quick ones,
-for the resume test.
-timeout.newick: a 150-taxon tree, the same after 60 moves (a pair that takes
-far longer than any test waits) and after 1 move.
+timeout.newick: a 150-taxon tree, the same after 60 moves and after 1 move.
+Pairs (0, 1) and (1, 2) have rSPR distance 49, found in about a second, and a
+hybridization number that takes far longer than any test waits; (0, 2) is one
+move apart.
 """
 import random
 import subprocess
@@ -91,9 +90,6 @@ for n, text in enumerate(trees(12, 4, 11, 9)):
         t = contract(t, rng, 0.15)
     lines.append(write(t, rng, decorate=n % 3 != 2) + ';')
 (here / 'collection.newick').write_text('\n'.join(lines) + '\n')
-
-slow = trees(60, 12, 3, 5)
-(here / 'slow.newick').write_text('\n'.join([slow[0], slow[2], slow[3]]) + '\n')
 
 base = trees(150, 60, 5, 2)
 near = trees(150, 1, 5, 2)
