@@ -230,7 +230,7 @@ void worker(void* arg) {
             solver.solve(s.trees[row.i], b, row);
             std::lock_guard lock(s.m);
             s.rows.emplace(p, std::move(row));
-            s.rowReady.notify_one();
+            if (p == s.written) s.rowReady.notify_one(); // the writer waits for no other row
         }
     } catch (const std::bad_alloc&) {
         std::lock_guard lock(s.m);
