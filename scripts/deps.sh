@@ -5,7 +5,8 @@
 # runtime, for scripts/fuzz.sh.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev)
+# snakemake: the batch workflow in workflows/ and its test.
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev snakemake)
 if [ "${1:-}" = fuzz ]; then
     packages+=(clang libclang-rt-dev)
 fi

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/deadline.h"
 #include "core/node.h"
 #include "support/lca.h"
 #include "support/memo.h"
@@ -58,6 +59,13 @@ struct Context {
     size_t switchSeenBytes = 0;        // keys stored; beyond a cap nothing more is kept
     std::vector<nodeType*> scratchTops; // scratch of the multi-tree searches
     int notYet = 1;             // two-tree driver: the first "rSPR distance" line is still to come
+
+    Deadline deadline; // batch runs: a time limit that stops the search, off otherwise
+    // What the two-tree deepening has proven so far: the number is at least
+    // provenFinished (the finished sub-problems' numbers) plus provenCurrent
+    // (the least bound the current sub-problem can still succeed at).
+    long long provenFinished = 0;
+    int provenCurrent = 0;
 
     // Storage of the input-tree vertices, one block per tree; direct points in.
     std::vector<std::unique_ptr<nodeType[]>> treeStore;

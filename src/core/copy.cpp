@@ -173,6 +173,7 @@ nodeType* copyForest(nodeType* root, CopyFn copyFn) {
 }
 
 headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
+    r.c.deadline.tick(); // every search node copies: where a time limit is noticed
     headPairType hp;
     if (choosesTip(r.op)) {
         r.c.tipDist = 0;

@@ -40,7 +40,9 @@ struct headPairType {
 nodeType* newNode();
 #ifndef VORNIX_NO_POOL
 namespace nodepool {
-inline nodeType* freeList = nullptr;
+// One free list per thread: a record is made and dropped by the thread whose
+// search uses it (batch runs solve one pair per thread at a time).
+inline thread_local nodeType* freeList = nullptr;
 bool refill();
 } // namespace nodepool
 // A record with every field copied from src, or nullptr.
@@ -59,6 +61,11 @@ inline void freeNode(nodeType* p) {
 nodeType* newNodeCopy(const nodeType* src);
 void freeNode(nodeType* p);
 #endif
+
+// Releases every record that this thread has made, in use or not. Only for a
+// thread none of whose records is still wanted: a batch worker after a search
+// that a time limit or a failure abandoned halfway, leaving its copies behind.
+void releaseThreadNodes();
 
 // Vertices with fewer than two children are leaves.
 inline int isLeaf(const nodeType* p) { return (p->left == nullptr || p->right == nullptr) ? 1 : 0; }

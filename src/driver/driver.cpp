@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "batch/batch.h"
+#include "batch/options.h"
 #include "core/fatal.h"
 #include "core/job.h"
 #include "core/traverse.h"
@@ -235,6 +237,7 @@ int run(Context& c, int argc, char** argv) {
 } // namespace
 
 int runMain(int argc, char** argv) {
+    if (isBatchInvocation(argc, argv)) return runBatch(argc, argv);
     Context c;
     try {
         return run(c, argc, argv);

@@ -36,7 +36,8 @@ struct Registry {
     }
 };
 
-Registry registry;
+// Per thread: batch runs read trees on several threads at once.
+thread_local Registry registry;
 
 } // namespace
 

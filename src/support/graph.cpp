@@ -6,27 +6,16 @@
 #include <new>
 
 #include "core/fatal.h"
+#include "core/sparelist.h"
 
 namespace {
 
 // Arcs are made and dropped for every candidate forest of the acyclic
 // searches; a free list keeps that off the general allocator.
 #ifndef VORNIX_NO_POOL
-eType* spareEdges = nullptr;
-
-eType* newEdge() {
-    if (spareEdges != nullptr) {
-        eType* e = spareEdges;
-        spareEdges = e->nextEdge;
-        return e;
-    }
-    return new (std::nothrow) eType;
-}
-
-void freeEdge(eType* e) {
-    e->nextEdge = spareEdges;
-    spareEdges = e;
-}
+using SpareEdges = SpareList<eType, &eType::nextEdge>;
+eType* newEdge() { return SpareEdges::take(); }
+void freeEdge(eType* e) { SpareEdges::give(e); }
 #else
 eType* newEdge() { return new (std::nothrow) eType; }
 void freeEdge(eType* e) { delete e; }

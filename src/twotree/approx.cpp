@@ -5,6 +5,7 @@
 
 #include "core/cuts.h"
 #include "core/fatal.h"
+#include "core/sparelist.h"
 #include "core/traverse.h"
 
 namespace {
@@ -15,19 +16,9 @@ constexpr int kOp = 4;
 // The test runs once per branch of the MAF search: its list cells come from
 // a free list instead of the general allocator.
 #ifndef VORNIX_NO_POOL
-TipType* spareCells = nullptr;
-
-void releaseCell(TipType* cell) {
-    cell->next = spareCells;
-    spareCells = cell;
-}
-
-TipType* newCell() {
-    if (spareCells == nullptr) return new (std::nothrow) TipType;
-    TipType* cell = spareCells;
-    spareCells = cell->next;
-    return cell;
-}
+using SpareCells = SpareList<TipType, &TipType::next>;
+void releaseCell(TipType* cell) { SpareCells::give(cell); }
+TipType* newCell() { return SpareCells::take(); }
 #else
 void releaseCell(TipType* cell) { delete cell; }
 TipType* newCell() { return new (std::nothrow) TipType; }

@@ -11,7 +11,7 @@
 
 int rSPRDist(Context& c, headPairType* hpp, int* intArray) {
     int bound = 0;
-    while (rSPRDist2(c, hpp, bound, intArray) != 1) ++bound;
+    while (rSPRDist2(c, hpp, bound, intArray) != 1) c.provenCurrent = ++bound;
     return bound;
 }
 
@@ -40,6 +40,21 @@ int hybNumber(Context& c, headPairType* hpp, int* intArray) {
 
 namespace {
 
+// Deletes the problem records if a search is abandoned by an exception (a
+// time limit); their vertices go with the thread's records, which the caller
+// that set the limit releases.
+struct AbandonedProblems {
+    probType* head;
+    ~AbandonedProblems() {
+        while (head != nullptr) {
+            probType* nx = head->next;
+            freeSolution(head->solHead);
+            delete head;
+            head = nx;
+        }
+    }
+};
+
 // The whole two-tree job; with report off nothing is printed and only the
 // summed number comes back (jobs that record forests need report on).
 long long solveTwoTrees(Context& c, int op, bool report) {
@@ -58,6 +73,7 @@ long long solveTwoTrees(Context& c, int op, bool report) {
 
     headPairType hp = copyForestPairPlain(c, c.hq.head[0], c.hq.head[1]);
     probType* globalProbP = preprocess(c, &hp);
+    AbandonedProblems abandoned{globalProbP};
     nodeType* isolated = nullptr;
     std::vector<int> intArray0(c.arraySize);
     int* intArray = intArray0.data();
@@ -90,6 +106,7 @@ long long solveTwoTrees(Context& c, int op, bool report) {
         }
         isolated = nullptr;
         int found = 0;
+        c.provenCurrent = gBound;
         do {
             if (report && numberOnly(op)) std::printf("%d ", gBound);
             if (isAcyclicJob(op))
@@ -99,12 +116,16 @@ long long solveTwoTrees(Context& c, int op, bool report) {
             if (isolated != nullptr) internalStop("error: isolated");
             if (report) std::fflush(stdout);
             ++gBound;
+            if (found == 0) c.provenCurrent = gBound;
         } while (found == 0);
+        c.provenFinished += probP->hybNum;
+        c.provenCurrent = 0;
         c.memo.clear();
     }
 
     long long sum = 0;
     for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
+    abandoned.head = nullptr;
     if (!report) {
         cleanProblems(globalProbP);
         c.lca.release();

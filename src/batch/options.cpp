@@ -1,0 +1,117 @@
+#include "batch/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/fatal.h"
+#include "core/job.h"
+
+namespace {
+
+const char* const kFlags[] = {"--pairwise", "--against", "--out", "--jobs", "--time-limit", "--shard"};
+// Beyond this many threads a run would only wait on memory and locks.
+constexpr long long kMaxJobs = 1024;
+
+bool isFlag(const char* s) {
+    for (const char* f : kFlags)
+        if (std::strcmp(s, f) == 0) return true;
+    return false;
+}
+
+// A whole number in [lo, hi] taking the whole text, or false.
+bool wholeNumber(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty() || s[0] == '+' || s[0] == '-' || s[0] == ' ') return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+bool isBatchInvocation(int argc, char** argv) { return argc >= 3 && isFlag(argv[2]); }
+
+BatchOptions parseBatchOptions(int argc, char** argv) {
+    BatchOptions o;
+    const char* option = argv[1];
+    if (std::strcmp(option, "") != 0 && std::strcmp(option + 1, "HN") == 0)
+        o.op = kHN;
+    else if (std::strcmp(option, "") != 0 && std::strcmp(option + 1, "rSPRDist") == 0)
+        o.op = kRSPRDist;
+    else
+        inputErrorf("Batch mode (--pairwise, --against) computes -rSPRDist or -HN, not '%s'.\n", option);
+
+    bool seen[6] = {};
+    bool against = false;
+    std::string positional;
+    int positionals = 0;
+    for (int a = 2; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg.rfind("--", 0) != 0) {
+            if (++positionals > 1)
+                inputErrorf("Unexpected argument '%s': give one tree file.\n", arg.c_str());
+            positional = arg;
+            continue;
+        }
+        int f = 0;
+        while (f < 6 && arg != kFlags[f]) ++f;
+        if (f == 6)
+            inputErrorf("Unknown flag '%s'; batch mode takes --pairwise, --against, --out, --jobs, "
+                        "--time-limit and --shard.\n",
+                        arg.c_str());
+        if (seen[f]) inputErrorf("%s is given twice.\n", arg.c_str());
+        seen[f] = true;
+        if (f == 0) {
+            o.pairwise = true;
+            continue;
+        }
+        // A value that looks like a flag means the value was left out.
+        if (a + 1 >= argc || std::strncmp(argv[a + 1], "--", 2) == 0)
+            inputErrorf("%s needs a value.\n", arg.c_str());
+        const std::string value = argv[++a];
+        long long n = 0;
+        switch (f) {
+        case 1:
+            against = true;
+            o.reference = value;
+            break;
+        case 2:
+            o.out = value;
+            break;
+        case 3:
+            if (!wholeNumber(value, 1, kMaxJobs, n))
+                inputErrorf("--jobs takes a whole number from 1 to %lld, not '%s'.\n", kMaxJobs,
+                            value.c_str());
+            o.jobs = static_cast<int>(n);
+            break;
+        case 4: {
+            errno = 0;
+            char* end = nullptr;
+            double s = std::strtod(value.c_str(), &end);
+            if (value.empty() || errno != 0 || *end != '\0' || !std::isfinite(s) || s <= 0 || s > 1e9)
+                inputErrorf("--time-limit takes a number of seconds above 0, not '%s'.\n", value.c_str());
+            o.timeLimit = s;
+            break;
+        }
+        case 5: {
+            const size_t slash = value.find('/');
+            long long k = 0, m = 0;
+            if (slash == std::string::npos || !wholeNumber(value.substr(slash + 1), 1, 1000000000, m) ||
+                !wholeNumber(value.substr(0, slash), 1, m, k))
+                inputErrorf("--shard takes K/M with 1 <= K <= M, not '%s'.\n", value.c_str());
+            o.shardK = k;
+            o.shardM = m;
+            break;
+        }
+        }
+    }
+    if (o.pairwise && against) inputError("Give either --pairwise or --against, not both.");
+    if (!o.pairwise && !against) inputError("Batch mode needs --pairwise or --against.");
+    if (positionals == 0) inputError("Batch mode needs a tree file.");
+    o.trees = positional;
+    return o;
+}

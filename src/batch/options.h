@@ -1,0 +1,28 @@
+// The command line of a batch run:
+//   Vornix64 -rSPRDist|-HN --pairwise trees.newick [flags]
+//   Vornix64 -rSPRDist|-HN --against reference.newick trees.newick [flags]
+// with the flags --out FILE, --jobs N, --time-limit S and --shard K/M, in any
+// order after the option.
+#pragma once
+
+#include <string>
+
+struct BatchOptions {
+    int op = 0;            // kHN or kRSPRDist
+    bool pairwise = false; // else against a reference
+    std::string trees;     // the collection
+    std::string reference; // --against: the file of the one reference tree
+    std::string out;       // empty: standard output
+    int jobs = 0;          // threads; 0: one per core this process may use
+    double timeLimit = 0;  // seconds per pair; 0: none
+    long long shardK = 1;  // this run solves slice shardK (from 1) of shardM
+    long long shardM = 1;
+};
+
+// Whether the arguments ask for a batch run: a batch flag right after the
+// option. Any other command line keeps its old meaning.
+bool isBatchInvocation(int argc, char** argv);
+
+// Reads the command line of a batch run. Throws Failure with a one-line
+// message on anything it cannot take.
+BatchOptions parseBatchOptions(int argc, char** argv);

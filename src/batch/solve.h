@@ -1,0 +1,27 @@
+// One pair of a batch run: restricted to the taxa both trees share, written
+// as a two-tree file and solved in a run context of its own, so pairs solve
+// side by side on several threads without sharing anything they change.
+#pragma once
+
+#include <vector>
+
+#include "batch/genetree.h"
+#include "batch/table.h"
+
+class PairSolver {
+public:
+    // op: kHN or kRSPRDist; timeLimit in seconds, 0 for none.
+    PairSolver(const TaxonTable& taxa, int op, double timeLimit);
+
+    // Fills every field of row but i and j. Failures of the pair become its
+    // status; nothing is thrown but std::bad_alloc from outside the search.
+    void solve(const GeneTree& a, const GeneTree& b, PairRow& row);
+
+private:
+    void solveRestricted(const std::string& text, PairRow& row);
+
+    const TaxonTable& taxa_;
+    int op_;
+    double timeLimit_;
+    std::vector<char> keep_; // by taxon: shared by the pair at hand; all 0 between pairs
+};
