@@ -1,0 +1,703 @@
+// The value search. A state is tree 1 and forest 2 as flat vertex arrays
+// (parent, children, mate), so a search node copies its parent's state with
+// one memcpy and cuts it in place; vertex numbers never change, a cut only
+// relinks. Leaves of tree 1 are super-leaves: common cherries merge, and a
+// leaf alone in forest 2 leaves tree 1 (a finished component).
+//
+// A node: reduce, bound, choose a cherry of tree 1, branch.
+// - Bound: a greedy run that resolves cherries one round at a time; every
+//   round cuts a set of edges of which some optimal forest cuts one, so the
+//   number of rounds is a lower bound and its cuts an upper bound.
+// - Branching on a cherry (a, c) of tree 1 with counterparts a', c':
+//   different components: cut a', or cut c' with a protected;
+//   one subtree b between them: cut b, or cut a' and c' (one optimum kept);
+//   several subtrees between them: cut a', cut c' with a protected, or cut
+//   them all with a and c protected.
+//   A protected leaf may not end up alone; protection only prunes duplicates,
+//   so dropping it is always safe.
+// - Common clusters of the pair are solved apart and the cluster's leaf is
+//   deleted from the rest when some optimal forest of the cluster leaves its
+//   root leaf alone (otherwise it stays), which keeps the sum exact.
+#include "twotree/mafvalue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/node.h"
+
+namespace {
+
+struct Vx {
+    int p; // parent, -1 at a component root
+    int l; // children, -1 at a leaf; l == -2 marks a vertex gone by suppression
+    int r;
+    int m; // leaves: the counterpart on the other side
+};
+
+struct State {
+    std::vector<Vx> t1, t2;
+    std::vector<unsigned char> prot; // tree-1 leaves that may not end up alone
+    int root1 = -1;                  // -1 once tree 1 is used up
+};
+
+constexpr int kNone = -1;
+constexpr int kGone = -2;
+constexpr int kCapMax = 1 << 29;
+
+inline bool leaf(const Vx& v) { return v.l < 0; }
+inline int sibling(const std::vector<Vx>& t, int v) {
+    const Vx& p = t[t[v].p];
+    return p.l == v ? p.r : p.l;
+}
+inline void replaceChild(Vx& p, int from, int to) {
+    if (p.l == from)
+        p.l = to;
+    else
+        p.r = to;
+}
+
+// Cuts the edge above forest-2 vertex w; its old parent is suppressed.
+void cut2(State& s, int w) {
+    std::vector<Vx>& t = s.t2;
+    int p = t[w].p;
+    int sib = sibling(t, w);
+    int g = t[p].p;
+    t[sib].p = g;
+    if (g != kNone) replaceChild(t[g], p, sib);
+    t[w].p = kNone;
+    t[p].l = kGone;
+}
+
+// Deletes tree-1 leaf x; returns the vertex now standing where its parent was
+// (kNone when tree 1 is gone).
+int del1(State& s, int x) {
+    std::vector<Vx>& t = s.t1;
+    int p = t[x].p;
+    if (p == kNone) {
+        s.root1 = kNone;
+        return kNone;
+    }
+    int sib = sibling(t, x);
+    int g = t[p].p;
+    t[sib].p = g;
+    if (g == kNone)
+        s.root1 = sib;
+    else
+        replaceChild(t[g], p, sib);
+    t[p].l = kGone;
+    return sib;
+}
+
+// Tree-1 vertex v (with two leaf children whose counterparts are siblings)
+// becomes one leaf on both sides.
+void merge(State& s, int v, int q) {
+    Vx& a = s.t1[v];
+    a.l = a.r = kNone;
+    a.m = q;
+    s.prot[v] = 0;
+    Vx& b = s.t2[q];
+    b.l = b.r = kNone;
+    b.m = v;
+}
+
+struct Reducer {
+    State& s;
+    bool protectedAlone = false;
+
+    // Post-order: returns the vertex now at v's place, kNone when v's whole
+    // subtree has left tree 1.
+    int at(int v) {
+        std::vector<Vx>& t = s.t1;
+        if (leaf(t[v])) {
+            if (s.t2[t[v].m].p != kNone) return v;
+            if (s.prot[v]) protectedAlone = true;
+            return kNone;
+        }
+        int a = at(t[v].l);
+        int b = at(t[v].r);
+        if (a == kNone || b == kNone) {
+            t[v].l = kGone;
+            return a == kNone ? b : a;
+        }
+        t[v].l = a;
+        t[v].r = b;
+        t[a].p = v;
+        t[b].p = v;
+        if (leaf(t[a]) && leaf(t[b])) {
+            int q = s.t2[t[a].m].p;
+            if (q != kNone && q == s.t2[t[b].m].p) {
+                merge(s, v, q);
+                if (s.t2[q].p == kNone) return kNone;
+            }
+        }
+        return v;
+    }
+};
+
+// Shrinks a state to a fixed point: merges common cherries and lets leaves
+// that are alone in forest 2 go. False when a protected leaf went alone.
+bool reduce(State& s) {
+    if (s.root1 == kNone) return true;
+    Reducer r{s};
+    int top = r.at(s.root1);
+    s.root1 = top;
+    if (top != kNone) s.t1[top].p = kNone;
+    return !r.protectedAlone;
+}
+
+class Solver {
+public:
+    explicit Solver(MafValueStats* stats) : stats_(stats) {}
+
+    // The exact number of further cuts, or cap + 1 when above cap.
+    int exact(State s, int cap);
+
+private:
+    MafValueStats* stats_;
+    std::vector<State> pool_; // one state per depth of the search
+    State scratch_;
+    std::vector<int> mark_; // forest-2 vertices, ancestor marks for lca
+    int stamp_ = 0;
+    std::vector<int> stack_;
+    std::vector<int> pendants_;
+
+    int deepen(const State& s, int cap);
+    bool dfs(int depth, int k);
+    int approx(State& s, int* cuts);
+    int lca2(const State& s, int a, int b);
+    void collectPendants(const State& s, int a, int c, int m);
+    bool protectedBelow(const State& s, int w) const;
+    void findClusters(State& s, std::vector<std::pair<int, int>>& out);
+    State extract(const State& s, int v, int q, bool rhoAlone);
+};
+
+// Lowest common ancestor in forest 2, kNone when a and b lie in different components.
+int Solver::lca2(const State& s, int a, int b) {
+    if (mark_.size() < s.t2.size()) mark_.assign(s.t2.size(), 0);
+    if (++stamp_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        stamp_ = 1;
+    }
+    for (int v = a; v != kNone; v = s.t2[v].p) mark_[v] = stamp_;
+    for (int v = b; v != kNone; v = s.t2[v].p)
+        if (mark_[v] == stamp_) return v;
+    return kNone;
+}
+
+// The subtrees hanging off the path between a and c below their lca m.
+void Solver::collectPendants(const State& s, int a, int c, int m) {
+    pendants_.clear();
+    for (int v : {a, c})
+        for (int u = v; s.t2[u].p != m; u = s.t2[u].p) pendants_.push_back(sibling(s.t2, u));
+}
+
+bool Solver::protectedBelow(const State& s, int w) const {
+    const Vx& v = s.t2[w];
+    if (leaf(v)) return s.prot[v.m] != 0;
+    return protectedBelow(s, v.l) || protectedBelow(s, v.r);
+}
+
+// Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
+// on the cuts still needed; *cuts receives the cuts it made, an upper bound.
+int Solver::approx(State& s, int* cuts) {
+    int rounds = 0;
+    *cuts = 0;
+    std::vector<Vx>& t1 = s.t1;
+    std::vector<Vx>& t2 = s.t2;
+    stack_.clear();
+    if (s.root1 == kNone) return 0;
+    // Every cherry of tree 1, through an explicit walk.
+    pendants_.clear();
+    pendants_.push_back(s.root1);
+    while (!pendants_.empty()) {
+        int v = pendants_.back();
+        pendants_.pop_back();
+        if (leaf(t1[v])) continue;
+        if (leaf(t1[t1[v].l]) && leaf(t1[t1[v].r]))
+            stack_.push_back(v);
+        else {
+            pendants_.push_back(t1[v].l);
+            pendants_.push_back(t1[v].r);
+        }
+    }
+    auto parentIfCherry = [&](int v) {
+        // v is a leaf now standing somewhere in tree 1: its parent may be a cherry.
+        if (v == kNone) return;
+        int p = t1[v].p;
+        if (p != kNone && leaf(t1[t1[p].l]) && leaf(t1[t1[p].r])) stack_.push_back(p);
+    };
+    while (!stack_.empty()) {
+        int v = stack_.back();
+        stack_.pop_back();
+        const Vx& V = t1[v];
+        if (V.l < 0 || !leaf(t1[V.l]) || !leaf(t1[V.r])) continue;
+        int a = V.l, c = V.r;
+        int am = t1[a].m, cm = t1[c].m;
+        int pa = t2[am].p, pc = t2[cm].p;
+        if (pa == kNone || pc == kNone) {
+            int x = pa == kNone ? a : c;
+            int y = x == a ? c : a;
+            int at = del1(s, x); // y stands where v was
+            if (t2[t1[y].m].p == kNone) at = del1(s, y);
+            if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+            continue;
+        }
+        if (pa == pc) {
+            merge(s, v, pa);
+            if (t2[pa].p == kNone) {
+                int at = del1(s, v);
+                if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+            } else {
+                parentIfCherry(v);
+            }
+            continue;
+        }
+        int m = lca2(s, am, cm);
+        ++rounds;
+        if (m != kNone) {
+            int b = pa != m ? sibling(t2, am) : sibling(t2, cm);
+            cut2(s, b);
+            ++*cuts;
+        }
+        // (after b went, c' may be alone with a' and go alone with it)
+        for (int x : {am, cm})
+            if (t2[x].p != kNone) {
+                cut2(s, x);
+                ++*cuts;
+            }
+        // a' and c' are alone now; everything that went alone on the way is
+        // found when its cherry comes up.
+        int at = del1(s, a);
+        at = del1(s, at);
+        if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+    }
+    // What is left is at most one leaf, alone or not; a leaf whose counterpart
+    // still has company needs no cut (its company left tree 1 already).
+    return rounds;
+}
+
+// Branching number of a branch whose cuts cost the given amounts.
+double branchingNumber(const int* cost, int n) {
+    if (n == 1) return 1.0;
+    double lo = 1.0, hi = 4.0;
+    for (int it = 0; it < 30; ++it) {
+        double x = 0.5 * (lo + hi);
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += std::pow(x, -cost[i]);
+        if (sum > 1.0)
+            lo = x;
+        else
+            hi = x;
+    }
+    return hi;
+}
+
+// A table of branching numbers for the shapes the rules produce: up to three
+// branches, the first costs 1 or 2, the last up to kMaxCost.
+constexpr int kMaxCost = 16;
+struct Tau {
+    double one[kMaxCost + 1][kMaxCost + 1];   // two branches (a, b)
+    double three[kMaxCost + 1];               // (1, 1, b)
+    Tau() {
+        for (int a = 1; a <= kMaxCost; ++a)
+            for (int b = 1; b <= kMaxCost; ++b) {
+                int c[2] = {a, b};
+                one[a][b] = branchingNumber(c, 2);
+            }
+        for (int b = 1; b <= kMaxCost; ++b) {
+            int c[3] = {1, 1, b};
+            three[b] = branchingNumber(c, 3);
+        }
+    }
+};
+const Tau& tau() {
+    static const Tau t;
+    return t;
+}
+
+enum class Rule { SeparateComponents, CutOneB, CutAllB };
+
+struct Choice {
+    int a = kNone, c = kNone;
+    Rule rule = Rule::SeparateComponents;
+    double score = 1e9;
+    int nb = 0;
+};
+
+bool Solver::dfs(int depth, int k) {
+    State& s = pool_[depth];
+    ++stats_->nodes;
+    if (!reduce(s)) return false;
+    if (s.root1 == kNone) return true;
+    if (k <= 0) return false;
+    scratch_ = s;
+    int ub = 0;
+    int lb = approx(scratch_, &ub);
+    if (lb > k) return false;
+    if (ub <= k) return true;
+
+    // Choose the cherry whose branching grows the search least.
+    Choice best;
+    std::vector<int>& walk = stack_;
+    walk.clear();
+    walk.push_back(s.root1);
+    const Tau& T = tau();
+    while (!walk.empty()) {
+        int v = walk.back();
+        walk.pop_back();
+        const Vx& V = s.t1[v];
+        if (leaf(V)) continue;
+        if (!leaf(s.t1[V.l]) || !leaf(s.t1[V.r])) {
+            walk.push_back(V.r);
+            walk.push_back(V.l);
+            continue;
+        }
+        int a = V.l, c = V.r;
+        int am = s.t1[a].m, cm = s.t1[c].m;
+        bool pa = s.prot[a], pc = s.prot[c];
+        int m = lca2(s, am, cm);
+        Choice ch;
+        ch.a = a;
+        ch.c = c;
+        if (m == kNone) {
+            ch.rule = Rule::SeparateComponents;
+            ch.nb = (pa ? 0 : 1) + (pc ? 0 : 1);
+            ch.score = ch.nb == 2 ? 2.0 : 1.0;
+        } else {
+            collectPendants(s, am, cm, m);
+            int nB = static_cast<int>(pendants_.size());
+            int bc = std::min(nB, kMaxCost);
+            if (nB == 1 && !protectedBelow(s, pendants_[0])) {
+                ch.rule = Rule::CutOneB;
+                ch.nb = 1 + ((pa || pc) ? 0 : 1);
+                ch.score = ch.nb == 2 ? T.one[1][2] : 1.0;
+            } else {
+                ch.rule = Rule::CutAllB;
+                bool allowB = true;
+                for (int b : pendants_)
+                    if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) allowB = false;
+                int n1 = (pa ? 0 : 1) + (pc ? 0 : 1);
+                ch.nb = n1 + (allowB ? 1 : 0);
+                if (ch.nb <= 1)
+                    ch.score = 1.0;
+                else if (!allowB)
+                    ch.score = 2.0;
+                else if (n1 == 2)
+                    ch.score = T.three[bc];
+                else
+                    ch.score = T.one[1][bc];
+            }
+        }
+        if (ch.nb == 0) return false; // every way out is closed
+        if (ch.score < best.score) {
+            best = ch;
+            if (best.score <= 1.0) break;
+        }
+    }
+
+    // deepen sized pool_ for the whole depth: no reference below goes stale.
+    const int a = best.a, c = best.c;
+    auto child = [&]() -> State& {
+        State& n = pool_[depth + 1];
+        n = pool_[depth];
+        return n;
+    };
+    State& cur = pool_[depth];
+    const int am = cur.t1[a].m, cm = cur.t1[c].m;
+    const bool pa = cur.prot[a], pc = cur.prot[c];
+
+    if (best.rule == Rule::SeparateComponents) {
+        if (!pa) {
+            State& n = child();
+            cut2(n, am);
+            if (dfs(depth + 1, k - 1)) return true;
+        }
+        if (!pc) {
+            State& n = child();
+            cut2(n, cm);
+            n.prot[a] = 1;
+            if (dfs(depth + 1, k - 1)) return true;
+        }
+        return false;
+    }
+    int m = lca2(cur, am, cm);
+    collectPendants(cur, am, cm, m);
+    std::vector<int> B = pendants_;
+    if (best.rule == Rule::CutOneB) {
+        {
+            State& n = child();
+            cut2(n, B[0]);
+            if (dfs(depth + 1, k - 1)) return true;
+        }
+        if (!pa && !pc && k >= 2) {
+            State& n = child();
+            cut2(n, am);
+            cut2(n, cm);
+            if (dfs(depth + 1, k - 2)) return true;
+        }
+        return false;
+    }
+    if (!pa) {
+        State& n = child();
+        cut2(n, am);
+        if (dfs(depth + 1, k - 1)) return true;
+    }
+    if (!pc) {
+        State& n = child();
+        cut2(n, cm);
+        n.prot[a] = 1;
+        if (dfs(depth + 1, k - 1)) return true;
+    }
+    const int nB = static_cast<int>(B.size());
+    if (nB <= k) {
+        bool allowB = true;
+        for (int b : B)
+            if (leaf(cur.t2[b]) && cur.prot[cur.t2[b].m]) allowB = false;
+        if (allowB) {
+            State& n = child();
+            for (int b : B) cut2(n, b);
+            n.prot[a] = 1;
+            n.prot[c] = 1;
+            if (dfs(depth + 1, k - nB)) return true;
+        }
+    }
+    return false;
+}
+
+int Solver::deepen(const State& s, int cap) {
+    scratch_ = s;
+    int ub = 0;
+    int lb = approx(scratch_, &ub);
+    if (lb >= ub) return std::min(ub, cap + 1);
+    for (int k = lb; k < ub && k <= cap; ++k) {
+        // every branch cuts at least once, so no path is deeper than k + 1
+        if (static_cast<int>(pool_.size()) < k + 2) pool_.resize(k + 2);
+        pool_[0] = s;
+        if (dfs(0, k)) return k;
+    }
+    return ub <= cap ? ub : cap + 1;
+}
+
+// The lowest common clusters of a reduced state: tree-1 vertices whose leaves
+// are exactly those below one forest-2 vertex, leaving at least two leaves out.
+void Solver::findClusters(State& s, std::vector<std::pair<int, int>>& out) {
+    out.clear();
+    const int n1 = static_cast<int>(s.t1.size());
+    const int n2 = static_cast<int>(s.t2.size());
+    std::vector<int> count2(n2, 0), lca(n1, kNone), count1(n1, 0);
+    std::vector<char> below(n1, 0); // a cluster lies strictly below
+    // Leaf counts in forest 2, children before parents: walk every root.
+    std::vector<int> order;
+    for (int w = 0; w < n2; ++w)
+        if (s.t2[w].p == kNone && s.t2[w].l != kGone) {
+            std::vector<int> st{w};
+            while (!st.empty()) {
+                int x = st.back();
+                st.pop_back();
+                order.push_back(x);
+                if (!leaf(s.t2[x])) {
+                    st.push_back(s.t2[x].l);
+                    st.push_back(s.t2[x].r);
+                }
+            }
+        }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Vx& x = s.t2[*it];
+        count2[*it] = leaf(x) ? 1 : count2[x.l] + count2[x.r];
+    }
+    order.clear();
+    std::vector<int> st{s.root1};
+    while (!st.empty()) {
+        int x = st.back();
+        st.pop_back();
+        order.push_back(x);
+        if (!leaf(s.t1[x])) {
+            st.push_back(s.t1[x].l);
+            st.push_back(s.t1[x].r);
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        int v = *it;
+        const Vx& x = s.t1[v];
+        if (leaf(x)) {
+            count1[v] = 1;
+            lca[v] = x.m;
+            continue;
+        }
+        count1[v] = count1[x.l] + count1[x.r];
+        below[v] = below[x.l] || below[x.r];
+        int a = lca[x.l], b = lca[x.r];
+        lca[v] = (a == kNone || b == kNone) ? kNone : lca2(s, a, b);
+        if (below[v] || lca[v] == kNone) continue;
+        if (count2[lca[v]] == count1[v]) {
+            out.emplace_back(v, lca[v]);
+            below[v] = 1;
+        }
+    }
+    // A cluster with at most one leaf beside it would make a pair as large
+    // as this one.
+    const int all = count1[s.root1];
+    std::erase_if(out, [&](const std::pair<int, int>& x) { return count1[x.first] >= all - 1; });
+}
+
+// The cluster below tree-1 vertex v and forest-2 vertex q as a pair of its
+// own, with a new root leaf above it on both sides (alone in forest 2 when q
+// is a component root or rhoAlone asks for it).
+State Solver::extract(const State& s, int v, int q, bool rhoAlone) {
+    State n;
+    std::vector<int> map2(s.t2.size(), kNone);
+    auto copyTree = [](const std::vector<Vx>& src, int root, std::vector<Vx>& dst, std::vector<int>* map) {
+        // returns the new id of root
+        std::vector<std::pair<int, int>> st{{root, kNone}};
+        int top = kNone;
+        while (!st.empty()) {
+            auto [x, parent] = st.back();
+            st.pop_back();
+            int id = static_cast<int>(dst.size());
+            dst.push_back({parent, kNone, kNone, kNone});
+            if (map != nullptr) (*map)[x] = id;
+            if (parent == kNone)
+                top = id;
+            else if (dst[parent].l == kNone)
+                dst[parent].l = id;
+            else
+                dst[parent].r = id;
+            if (!leaf(src[x])) {
+                st.push_back({src[x].r, id});
+                st.push_back({src[x].l, id});
+            } else {
+                dst[id].m = src[x].m; // the counterpart's old id for now
+            }
+        }
+        return top;
+    };
+    int top2 = copyTree(s.t2, q, n.t2, &map2);
+    int top1 = copyTree(s.t1, v, n.t1, nullptr);
+    for (Vx& x : n.t1)
+        if (leaf(x)) {
+            x.m = map2[x.m];
+            n.t2[x.m].m = static_cast<int>(&x - n.t1.data());
+        }
+    // The root leaf on both sides.
+    int rho1 = static_cast<int>(n.t1.size());
+    n.t1.push_back({kNone, kNone, kNone, kNone});
+    int root1 = static_cast<int>(n.t1.size());
+    n.t1.push_back({kNone, top1, rho1, kNone});
+    n.t1[top1].p = root1;
+    n.t1[rho1].p = root1;
+    int rho2 = static_cast<int>(n.t2.size());
+    n.t2.push_back({kNone, kNone, kNone, rho1});
+    n.t1[rho1].m = rho2;
+    if (!rhoAlone && s.t2[q].p != kNone) {
+        int root2 = static_cast<int>(n.t2.size());
+        n.t2.push_back({kNone, top2, rho2, kNone});
+        n.t2[top2].p = root2;
+        n.t2[rho2].p = root2;
+    }
+    n.root1 = root1;
+    n.prot.assign(n.t1.size(), 0);
+    return n;
+}
+
+int Solver::exact(State s, int cap) {
+    reduce(s);
+    if (s.root1 == kNone) return 0;
+    std::vector<std::pair<int, int>> clusters;
+    findClusters(s, clusters);
+    if (clusters.empty()) return deepen(s, cap);
+    int total = 0;
+    for (auto [v, q] : clusters) {
+        ++stats_->clusters;
+        Solver inner(stats_);
+        int d = inner.exact(extract(s, v, q, false), cap - total);
+        if (d > cap - total) return cap + 1;
+        total += d;
+        bool alone = s.t2[q].p == kNone;
+        if (!alone && d > 0) {
+            Solver test(stats_);
+            alone = test.exact(extract(s, v, q, true), d - 1) <= d - 1;
+        }
+        merge(s, v, q);
+        if (alone && s.t2[q].p != kNone) cut2(s, q);
+    }
+    int rest = exact(s, cap - total);
+    return std::min(total + rest, cap + 1);
+}
+
+// Appends the subtree below root to dst in pre-order; leaves go to leaves.
+void flatten(nodeType* root, std::vector<Vx>& dst, std::vector<nodeType*>& leaves) {
+    std::vector<std::pair<nodeType*, int>> st{{root, kNone}};
+    while (!st.empty()) {
+        auto [x, parent] = st.back();
+        st.pop_back();
+        int id = static_cast<int>(dst.size());
+        dst.push_back({parent, kNone, kNone, kNone});
+        if (parent != kNone) {
+            if (dst[parent].l == kNone)
+                dst[parent].l = id;
+            else
+                dst[parent].r = id;
+        }
+        if (isLeaf(x)) {
+            leaves.push_back(x);
+            dst[id].m = id; // the own id until the counterparts are known
+        } else {
+            st.push_back({x->right, id});
+            st.push_back({x->left, id});
+        }
+    }
+}
+
+// Flat state of a pair; false when forest 1 is not one tree or a leaf has no
+// counterpart on the other side.
+bool buildState(const headPairType* hpp, State& s) {
+    nodeType* r1 = hpp->head[0];
+    nodeType* h = hpp->head[1];
+    if (r1 == nullptr || h == nullptr) return r1 == nullptr && h == nullptr;
+    if (r1->next != nullptr && r1->next != r1) return false;
+    std::vector<nodeType*> leaves2, leaves1;
+    nodeType* v = h;
+    do {
+        flatten(v, s.t2, leaves2);
+        v = v->next;
+    } while (v != nullptr && v != h);
+    flatten(r1, s.t1, leaves1);
+    // The leaves' num field carries their new ids for a moment (scratch,
+    // restored below).
+    std::vector<int> saved(leaves2.size());
+    for (size_t i = 0; i < leaves2.size(); ++i) {
+        saved[i] = leaves2[i]->num;
+        leaves2[i]->num = -1;
+    }
+    int pos = 0;
+    for (Vx& x : s.t2)
+        if (leaf(x)) leaves2[pos++]->num = x.m;
+    bool ok = leaves1.size() == leaves2.size();
+    pos = 0;
+    for (Vx& x : s.t1) {
+        if (!leaf(x)) continue;
+        nodeType* mate = leaves1[pos++]->mate;
+        int m = mate != nullptr ? mate->num : -1;
+        if (m < 0 || s.t2[m].m != m) {
+            ok = false;
+            break;
+        }
+        x.m = m;
+        s.t2[m].m = static_cast<int>(&x - s.t1.data());
+    }
+    for (size_t i = 0; i < leaves2.size(); ++i) leaves2[i]->num = saved[i];
+    s.root1 = 0;
+    s.prot.assign(s.t1.size(), 0);
+    return ok;
+}
+
+} // namespace
+
+int mafValue(const headPairType* hpp, int cap, MafValueStats* stats) {
+    State s;
+    if (!buildState(hpp, s)) return -1;
+    MafValueStats local;
+    Solver solver(stats != nullptr ? stats : &local);
+    return solver.exact(std::move(s), std::min(cap, kCapMax));
+}

@@ -1,0 +1,24 @@
+// The value search: how many further cuts make a pair an agreement forest,
+// without recording any forest. It serves every caller that wants the number
+// only (the rSPR distance job, the exact pruning test of the other searches).
+//
+// It works on its own flat copy of the pair (vertex arrays indexed by number,
+// copied with one memcpy per search node) and branches by rules that keep one
+// optimum but not every one, so it never serves the enumerating jobs.
+#pragma once
+
+#include "core/context.h"
+
+// Counters of one mafValue call, for benchmarks and tests.
+struct MafValueStats {
+    long long nodes = 0;    // search nodes entered
+    long long clusters = 0; // sub-problems split off at common clusters
+};
+
+// The number of further cuts in forest 2 that make the pair an agreement
+// forest, or cap + 1 when more than cap are needed. The pair is only read
+// (the num field of its forest-2 leaves serves as scratch and is restored).
+// Returns -1 when the pair is not of the form the search handles (forest 1
+// one tree, every leaf with its counterpart); callers then use the general
+// search.
+int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr);
