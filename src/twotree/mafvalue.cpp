@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/node.h"
 
@@ -168,7 +170,11 @@ private:
     int lca2(const State& s, int a, int b);
     void collectPendants(const State& s, int a, int c, int m);
     bool protectedBelow(const State& s, int w) const;
-    void findClusters(State& s, std::vector<std::pair<int, int>>& out);
+    std::vector<int> count1_, count2_, lca_, order_;
+    std::vector<unsigned char> below_;
+    std::vector<std::pair<int, int>> clusters_;
+    void findClusters(const State& s, std::vector<std::pair<int, int>>& out);
+    int splitOff(State& s, int cap);
     State extract(const State& s, int v, int q, bool rhoAlone);
 };
 
@@ -255,6 +261,14 @@ int Solver::approx(State& s, int* cuts) {
         }
         int m = lca2(s, am, cm);
         ++rounds;
+        if (m != kNone && ((pa == m && t2[pc].p == m) || (pc == m && t2[pa].p == m))) {
+            // One subtree between a' and c': some optimal forest cuts it,
+            // so the round costs one cut and the pair merges next.
+            cut2(s, pa == m ? sibling(t2, cm) : sibling(t2, am));
+            ++*cuts;
+            stack_.push_back(v);
+            continue;
+        }
         if (m != kNone) {
             int b = pa != m ? sibling(t2, am) : sibling(t2, cm);
             cut2(s, b);
@@ -368,10 +382,10 @@ bool Solver::dfs(int depth, int k) {
             collectPendants(s, am, cm, m);
             int nB = static_cast<int>(pendants_.size());
             int bc = std::min(nB, kMaxCost);
-            if (nB == 1 && !protectedBelow(s, pendants_[0])) {
+            if (nB == 1) {
                 ch.rule = Rule::CutOneB;
-                ch.nb = 1 + ((pa || pc) ? 0 : 1);
-                ch.score = ch.nb == 2 ? T.one[1][2] : 1.0;
+                ch.nb = 1;
+                ch.score = 1.0;
             } else {
                 ch.rule = Rule::CutAllB;
                 bool allowB = true;
@@ -425,18 +439,12 @@ bool Solver::dfs(int depth, int k) {
     collectPendants(cur, am, cm, m);
     std::vector<int> B = pendants_;
     if (best.rule == Rule::CutOneB) {
-        {
-            State& n = child();
-            cut2(n, B[0]);
-            if (dfs(depth + 1, k - 1)) return true;
-        }
-        if (!pa && !pc && k >= 2) {
-            State& n = child();
-            cut2(n, am);
-            cut2(n, cm);
-            if (dfs(depth + 1, k - 2)) return true;
-        }
-        return false;
+        // Some optimal forest cuts b: the exchange that shows it may leave a
+        // protected leaf alone, so the marks go.
+        State& n = child();
+        cut2(n, B[0]);
+        std::fill(n.prot.begin(), n.prot.end(), 0);
+        return dfs(depth + 1, k - 1);
     }
     if (!pa) {
         State& n = child();
@@ -474,71 +482,102 @@ int Solver::deepen(const State& s, int cap) {
         // every branch cuts at least once, so no path is deeper than k + 1
         if (static_cast<int>(pool_.size()) < k + 2) pool_.resize(k + 2);
         pool_[0] = s;
-        if (dfs(0, k)) return k;
+        long long b0 = stats_->nodes;
+        bool ok = dfs(0, k);
+        if (getenv("MV_DEBUG")) fprintf(stderr, "  lb %d ub %d k %d nodes %lld\n", lb, ub, k, stats_->nodes - b0);
+        if (ok) return k;
     }
     return ub <= cap ? ub : cap + 1;
 }
 
 // The lowest common clusters of a reduced state: tree-1 vertices whose leaves
 // are exactly those below one forest-2 vertex, leaving at least two leaves out.
-void Solver::findClusters(State& s, std::vector<std::pair<int, int>>& out) {
+void Solver::findClusters(const State& s, std::vector<std::pair<int, int>>& out) {
     out.clear();
+    if (s.root1 == kNone) return;
     const int n1 = static_cast<int>(s.t1.size());
     const int n2 = static_cast<int>(s.t2.size());
-    std::vector<int> count2(n2, 0), lca(n1, kNone), count1(n1, 0);
-    std::vector<char> below(n1, 0); // a cluster lies strictly below
-    // Leaf counts in forest 2, children before parents: walk every root.
-    std::vector<int> order;
+    count2_.resize(n2);
+    count1_.resize(n1);
+    lca_.resize(n1);
+    below_.resize(n1);
+    // Leaf counts in forest 2: a parent's count is final once both children
+    // have passed, so walk up from every leaf of tree 1 (each leaf's
+    // counterpart) adding one per leaf would cost depth per leaf; instead
+    // count over a pre-order of every component, children last.
+    order_.clear();
     for (int w = 0; w < n2; ++w)
-        if (s.t2[w].p == kNone && s.t2[w].l != kGone) {
-            std::vector<int> st{w};
-            while (!st.empty()) {
-                int x = st.back();
-                st.pop_back();
-                order.push_back(x);
-                if (!leaf(s.t2[x])) {
-                    st.push_back(s.t2[x].l);
-                    st.push_back(s.t2[x].r);
-                }
-            }
-        }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const Vx& x = s.t2[*it];
-        count2[*it] = leaf(x) ? 1 : count2[x.l] + count2[x.r];
-    }
-    order.clear();
-    std::vector<int> st{s.root1};
-    while (!st.empty()) {
-        int x = st.back();
-        st.pop_back();
-        order.push_back(x);
-        if (!leaf(s.t1[x])) {
-            st.push_back(s.t1[x].l);
-            st.push_back(s.t1[x].r);
+        if (s.t2[w].p == kNone && s.t2[w].l != kGone) order_.push_back(w);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const Vx& x = s.t2[order_[i]];
+        if (!leaf(x)) {
+            order_.push_back(x.l);
+            order_.push_back(x.r);
         }
     }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        int v = *it;
+    for (size_t i = order_.size(); i-- > 0;) {
+        const Vx& x = s.t2[order_[i]];
+        count2_[order_[i]] = leaf(x) ? 1 : count2_[x.l] + count2_[x.r];
+    }
+    order_.clear();
+    order_.push_back(s.root1);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const Vx& x = s.t1[order_[i]];
+        if (!leaf(x)) {
+            order_.push_back(x.l);
+            order_.push_back(x.r);
+        }
+    }
+    for (size_t i = order_.size(); i-- > 0;) {
+        const int v = order_[i];
         const Vx& x = s.t1[v];
         if (leaf(x)) {
-            count1[v] = 1;
-            lca[v] = x.m;
+            count1_[v] = 1;
+            lca_[v] = x.m;
+            below_[v] = 0;
             continue;
         }
-        count1[v] = count1[x.l] + count1[x.r];
-        below[v] = below[x.l] || below[x.r];
-        int a = lca[x.l], b = lca[x.r];
-        lca[v] = (a == kNone || b == kNone) ? kNone : lca2(s, a, b);
-        if (below[v] || lca[v] == kNone) continue;
-        if (count2[lca[v]] == count1[v]) {
-            out.emplace_back(v, lca[v]);
-            below[v] = 1;
+        count1_[v] = count1_[x.l] + count1_[x.r];
+        below_[v] = below_[x.l] | below_[x.r];
+        const int a = lca_[x.l], b = lca_[x.r];
+        lca_[v] = (a == kNone || b == kNone) ? kNone : lca2(s, a, b);
+        if (below_[v] || lca_[v] == kNone) continue;
+        if (count2_[lca_[v]] == count1_[v]) {
+            out.emplace_back(v, lca_[v]);
+            below_[v] = 1;
         }
     }
     // A cluster with at most one leaf beside it would make a pair as large
     // as this one.
-    const int all = count1[s.root1];
-    std::erase_if(out, [&](const std::pair<int, int>& x) { return count1[x.first] >= all - 1; });
+    const int all = count1_[s.root1];
+    std::erase_if(out, [&](const std::pair<int, int>& x) { return count1_[x.first] >= all - 1; });
+}
+
+// Solves every common cluster of s apart, lowest first, and leaves s with
+// each replaced by one leaf (or without it, when some optimal forest of the
+// cluster leaves the cluster's root leaf alone). Returns the cuts the
+// clusters need, or more than cap. Protection marks are dropped when a
+// cluster goes: the split solves the problem without them.
+int Solver::splitOff(State& s, int cap) {
+    int total = 0;
+    for (;;) {
+        findClusters(s, clusters_);
+        if (clusters_.empty()) return total;
+        std::fill(s.prot.begin(), s.prot.end(), 0);
+        std::vector<std::pair<int, int>> found = clusters_;
+        for (auto [v, q] : found) {
+            ++stats_->clusters;
+            Solver inner(stats_);
+            int d = inner.exact(extract(s, v, q, false), cap - total);
+            if (d > cap - total) return cap + 1;
+            total += d;
+            bool alone = s.t2[q].p == kNone;
+            if (!alone && d > 0) alone = inner.exact(extract(s, v, q, true), d - 1) <= d - 1;
+            merge(s, v, q);
+            if (alone && s.t2[q].p != kNone) cut2(s, q);
+        }
+        reduce(s);
+    }
 }
 
 // The cluster below tree-1 vertex v and forest-2 vertex q as a pair of its
@@ -602,27 +641,10 @@ State Solver::extract(const State& s, int v, int q, bool rhoAlone) {
 
 int Solver::exact(State s, int cap) {
     reduce(s);
-    if (s.root1 == kNone) return 0;
-    std::vector<std::pair<int, int>> clusters;
-    findClusters(s, clusters);
-    if (clusters.empty()) return deepen(s, cap);
-    int total = 0;
-    for (auto [v, q] : clusters) {
-        ++stats_->clusters;
-        Solver inner(stats_);
-        int d = inner.exact(extract(s, v, q, false), cap - total);
-        if (d > cap - total) return cap + 1;
-        total += d;
-        bool alone = s.t2[q].p == kNone;
-        if (!alone && d > 0) {
-            Solver test(stats_);
-            alone = test.exact(extract(s, v, q, true), d - 1) <= d - 1;
-        }
-        merge(s, v, q);
-        if (alone && s.t2[q].p != kNone) cut2(s, q);
-    }
-    int rest = exact(s, cap - total);
-    return std::min(total + rest, cap + 1);
+    int total = splitOff(s, cap);
+    if (total > cap) return cap + 1;
+    if (s.root1 == kNone) return total;
+    return std::min(total + deepen(s, cap - total), cap + 1);
 }
 
 // Appends the subtree below root to dst in pre-order; leaves go to leaves.
@@ -699,5 +721,7 @@ int mafValue(const headPairType* hpp, int cap, MafValueStats* stats) {
     if (!buildState(hpp, s)) return -1;
     MafValueStats local;
     Solver solver(stats != nullptr ? stats : &local);
-    return solver.exact(std::move(s), std::min(cap, kCapMax));
+    int r = solver.exact(std::move(s), std::min(cap, kCapMax));
+    if (getenv("MV_DEBUG")) fprintf(stderr, "mafValue %d nodes %lld clusters %lld\n", r, (stats != nullptr ? stats : &local)->nodes, (stats != nullptr ? stats : &local)->clusters);
+    return r;
 }
