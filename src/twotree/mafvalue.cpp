@@ -163,6 +163,8 @@ private:
     int stamp_ = 0;
     std::vector<int> stack_;
     std::vector<int> pendants_;
+    std::vector<int> deferred_; // the bound's costlier rounds, for later
+    bool forced_ = false;
 
     int deepen(const State& s, int cap);
     bool dfs(int depth, int k);
@@ -233,9 +235,20 @@ int Solver::approx(State& s, int* cuts) {
         int p = t1[v].p;
         if (p != kNone && leaf(t1[t1[p].l]) && leaf(t1[t1[p].r])) stack_.push_back(p);
     };
-    while (!stack_.empty()) {
+    // Rounds that cut two or three edges wait until nothing cheaper is left:
+    // the fewer edges a round cuts, the more rounds remain for the bound.
+    deferred_.clear();
+    for (;;) {
+        if (stack_.empty()) {
+            if (deferred_.empty()) break;
+            stack_.push_back(deferred_.back());
+            deferred_.pop_back();
+            forced_ = true;
+        }
         int v = stack_.back();
         stack_.pop_back();
+        const bool force = forced_;
+        forced_ = false;
         const Vx& V = t1[v];
         if (V.l < 0 || !leaf(t1[V.l]) || !leaf(t1[V.r])) continue;
         int a = V.l, c = V.r;
@@ -260,8 +273,13 @@ int Solver::approx(State& s, int* cuts) {
             continue;
         }
         int m = lca2(s, am, cm);
+        const bool oneB = m != kNone && ((pa == m && t2[pc].p == m) || (pc == m && t2[pa].p == m));
+        if (m != kNone && !oneB && !force) {
+            deferred_.push_back(v);
+            continue;
+        }
         ++rounds;
-        if (m != kNone && ((pa == m && t2[pc].p == m) || (pc == m && t2[pa].p == m))) {
+        if (oneB) {
             // One subtree between a' and c': some optimal forest cuts it,
             // so the round costs one cut and the pair merges next.
             cut2(s, pa == m ? sibling(t2, cm) : sibling(t2, am));
