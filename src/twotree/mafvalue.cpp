@@ -168,7 +168,8 @@ private:
 
     int deepen(const State& s, int cap);
     bool dfs(int depth, int k);
-    int approx(State& s, int* cuts);
+    int approx(State& s, int* cuts, bool defer);
+    int bound(const State& s, int* ub);
     int lca2(const State& s, int a, int b);
     void collectPendants(const State& s, int a, int c, int m);
     bool protectedBelow(const State& s, int w) const;
@@ -208,7 +209,7 @@ bool Solver::protectedBelow(const State& s, int w) const {
 
 // Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
 // on the cuts still needed; *cuts receives the cuts it made, an upper bound.
-int Solver::approx(State& s, int* cuts) {
+int Solver::approx(State& s, int* cuts, bool defer) {
     int rounds = 0;
     *cuts = 0;
     std::vector<Vx>& t1 = s.t1;
@@ -274,7 +275,7 @@ int Solver::approx(State& s, int* cuts) {
         }
         int m = lca2(s, am, cm);
         const bool oneB = m != kNone && ((pa == m && t2[pc].p == m) || (pc == m && t2[pa].p == m));
-        if (m != kNone && !oneB && !force) {
+        if (defer && m != kNone && !oneB && !force) {
             deferred_.push_back(v);
             continue;
         }
@@ -307,6 +308,18 @@ int Solver::approx(State& s, int* cuts) {
     // What is left is at most one leaf, alone or not; a leaf whose counterpart
     // still has company needs no cut (its company left tree 1 already).
     return rounds;
+}
+
+// The better of two greedy runs: one takes the pairs as they come, the other
+// leaves the three-cut rounds for last. Neither order wins on every pair.
+int Solver::bound(const State& s, int* ub) {
+    scratch_ = s;
+    int lb = approx(scratch_, ub, false);
+    scratch_ = s;
+    int ub2 = 0;
+    int lb2 = approx(scratch_, &ub2, true);
+    *ub = std::min(*ub, ub2);
+    return std::max(lb, lb2);
 }
 
 // Branching number of a branch whose cuts cost the given amounts.
@@ -363,9 +376,8 @@ bool Solver::dfs(int depth, int k) {
     if (!reduce(s)) return false;
     if (s.root1 == kNone) return true;
     if (k <= 0) return false;
-    scratch_ = s;
     int ub = 0;
-    int lb = approx(scratch_, &ub);
+    int lb = bound(s, &ub);
     if (lb > k) return false;
     if (ub <= k) return true;
 
@@ -492,9 +504,8 @@ bool Solver::dfs(int depth, int k) {
 }
 
 int Solver::deepen(const State& s, int cap) {
-    scratch_ = s;
     int ub = 0;
-    int lb = approx(scratch_, &ub);
+    int lb = bound(s, &ub);
     if (lb >= ub) return std::min(ub, cap + 1);
     for (int k = lb; k < ub && k <= cap; ++k) {
         // every branch cuts at least once, so no path is deeper than k + 1
