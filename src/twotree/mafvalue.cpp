@@ -6,25 +6,36 @@
 //
 // A node: reduce, bound, choose a cherry of tree 1, branch.
 // - Bound: a greedy run that resolves cherries one round at a time; every
-//   round cuts a set of edges of which some optimal forest cuts one, so the
-//   number of rounds is a lower bound and its cuts an upper bound.
+//   round cuts a set of edges of which some optimal forest cuts one and
+//   leaves the rest one cut cheaper, so the number of rounds is a lower
+//   bound and its cuts an upper bound.
 // - Branching on a cherry (a, c) of tree 1 with counterparts a', c':
 //   different components: cut a', or cut c' with a protected;
-//   one subtree b between them: cut b, or cut a' and c' (one optimum kept);
+//   exactly one subtree b between them: cut b, one way only;
 //   several subtrees between them: cut a', cut c' with a protected, or cut
 //   them all with a and c protected.
 //   A protected leaf may not end up alone; protection only prunes duplicates,
 //   so dropping it is always safe.
+// - Why one subtree b means cutting b: take any agreement forest F that does
+//   not already separate b's part B' from the rest. Then a and c lie apart,
+//   so one of them is alone. If a is alone and c shares a block C with B',
+//   the forest with C - B' + a and B' in place of C and {a} agrees too (a
+//   takes B''s place beside c in both trees) and is as large; the same with
+//   a and c swapped. If both are alone, B' is a cluster of C in forest 2 and
+//   so, C agreeing, in tree 1: {a, c}, B' and C - B' replace {a}, {c}, C.
+//   Each case leaves an equally large forest that cuts b. This exchange may
+//   leave a protected leaf alone, so the branch drops the marks.
 // - Common clusters of the pair are solved apart and the cluster's leaf is
 //   deleted from the rest when some optimal forest of the cluster leaves its
 //   root leaf alone (otherwise it stays), which keeps the sum exact.
+//
+// These rules keep one optimal forest, not every one: the search serves the
+// number, never the enumeration.
 #include "twotree/mafvalue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/node.h"
 
@@ -172,7 +183,6 @@ private:
     int bound(const State& s, int* ub);
     int lca2(const State& s, int a, int b);
     void collectPendants(const State& s, int a, int c, int m);
-    bool protectedBelow(const State& s, int w) const;
     std::vector<int> count1_, count2_, lca_, order_;
     std::vector<unsigned char> below_;
     std::vector<std::pair<int, int>> clusters_;
@@ -199,12 +209,6 @@ void Solver::collectPendants(const State& s, int a, int c, int m) {
     pendants_.clear();
     for (int v : {a, c})
         for (int u = v; s.t2[u].p != m; u = s.t2[u].p) pendants_.push_back(sibling(s.t2, u));
-}
-
-bool Solver::protectedBelow(const State& s, int w) const {
-    const Vx& v = s.t2[w];
-    if (leaf(v)) return s.prot[v.m] != 0;
-    return protectedBelow(s, v.l) || protectedBelow(s, v.r);
 }
 
 // Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
@@ -338,21 +342,18 @@ double branchingNumber(const int* cost, int n) {
     return hi;
 }
 
-// A table of branching numbers for the shapes the rules produce: up to three
-// branches, the first costs 1 or 2, the last up to kMaxCost.
+// Branching numbers of the shapes cut-all-b produces: (1, b) when a or c is
+// protected, (1, 1, b) otherwise; b above kMaxCost counts as kMaxCost.
 constexpr int kMaxCost = 16;
 struct Tau {
-    double one[kMaxCost + 1][kMaxCost + 1];   // two branches (a, b)
-    double three[kMaxCost + 1];               // (1, 1, b)
+    double two[kMaxCost + 1];   // (1, b)
+    double three[kMaxCost + 1]; // (1, 1, b)
     Tau() {
-        for (int a = 1; a <= kMaxCost; ++a)
-            for (int b = 1; b <= kMaxCost; ++b) {
-                int c[2] = {a, b};
-                one[a][b] = branchingNumber(c, 2);
-            }
         for (int b = 1; b <= kMaxCost; ++b) {
-            int c[3] = {1, 1, b};
-            three[b] = branchingNumber(c, 3);
+            int c2[2] = {1, b};
+            two[b] = branchingNumber(c2, 2);
+            int c3[3] = {1, 1, b};
+            three[b] = branchingNumber(c3, 3);
         }
     }
 };
@@ -430,7 +431,7 @@ bool Solver::dfs(int depth, int k) {
                 else if (n1 == 2)
                     ch.score = T.three[bc];
                 else
-                    ch.score = T.one[1][bc];
+                    ch.score = T.two[bc];
             }
         }
         if (ch.nb == 0) return false; // every way out is closed
@@ -511,10 +512,7 @@ int Solver::deepen(const State& s, int cap) {
         // every branch cuts at least once, so no path is deeper than k + 1
         if (static_cast<int>(pool_.size()) < k + 2) pool_.resize(k + 2);
         pool_[0] = s;
-        long long b0 = stats_->nodes;
-        bool ok = dfs(0, k);
-        if (getenv("MV_DEBUG")) fprintf(stderr, "  lb %d ub %d k %d nodes %lld\n", lb, ub, k, stats_->nodes - b0);
-        if (ok) return k;
+        if (dfs(0, k)) return k;
     }
     return ub <= cap ? ub : cap + 1;
 }
@@ -750,7 +748,5 @@ int mafValue(const headPairType* hpp, int cap, MafValueStats* stats) {
     if (!buildState(hpp, s)) return -1;
     MafValueStats local;
     Solver solver(stats != nullptr ? stats : &local);
-    int r = solver.exact(std::move(s), std::min(cap, kCapMax));
-    if (getenv("MV_DEBUG")) fprintf(stderr, "mafValue %d nodes %lld clusters %lld\n", r, (stats != nullptr ? stats : &local)->nodes, (stats != nullptr ? stats : &local)->clusters);
-    return r;
+    return solver.exact(std::move(s), std::min(cap, kCapMax));
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/common.h"
-#include "oracle/randtree.h"
 #include "driver/driver.h"
+#include "oracle/randtree.h"
 #include "twotree/maf.h"
 #include "twotree/mafvalue.h"
 
@@ -76,7 +76,9 @@ TEST(MafValue, SameDistanceAsTheGeneralSearch) {
         Pair p(randtree::randomCase(taxa, moves, 7000 + k));
         int d = generalDistance(p.c, p.hp);
         EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 7000 + k;
-        if (d > 0) EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance";
+        if (d > 0) {
+            EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance";
+        }
     }
 }
 
