@@ -217,8 +217,8 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2) {
     if (bound < 0) return 0;
-    const int value = mafValue(hpp, bound);
-    if (value >= 0) return value <= bound ? 1 : 0;
+    const int within = mafValueWithin(hpp, bound);
+    if (within >= 0) return within;
     int result = 0;
     nodeType* isolated = nullptr;
     probType prob;

@@ -165,6 +165,9 @@ public:
 
     // The exact number of further cuts, or cap + 1 when above cap.
     int exact(State s, int cap);
+    // Whether at most k further cuts suffice: one search at k, no clusters
+    // split off (they need exact numbers), stopping at the first forest.
+    bool within(State s, int k);
 
 private:
     MafValueStats* stats_;
@@ -666,6 +669,13 @@ State Solver::extract(const State& s, int v, int q, bool rhoAlone) {
     return n;
 }
 
+bool Solver::within(State s, int k) {
+    if (k < 0) return false;
+    pool_.resize(k + 2);
+    pool_[0] = std::move(s);
+    return dfs(0, k);
+}
+
 int Solver::exact(State s, int cap) {
     reduce(s);
     int total = splitOff(s, cap);
@@ -749,4 +759,12 @@ int mafValue(const headPairType* hpp, int cap, MafValueStats* stats) {
     MafValueStats local;
     Solver solver(stats != nullptr ? stats : &local);
     return solver.exact(std::move(s), std::min(cap, kCapMax));
+}
+
+int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats) {
+    State s;
+    if (!buildState(hpp, s)) return -1;
+    MafValueStats local;
+    Solver solver(stats != nullptr ? stats : &local);
+    return solver.within(std::move(s), bound) ? 1 : 0;
 }

@@ -22,3 +22,8 @@ struct MafValueStats {
 // one tree, every leaf with its counterpart); callers then use the general
 // search.
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr);
+
+// 1 when at most bound further cuts make the pair an agreement forest, else
+// 0; -1 as for mafValue. One search at the bound that stops at the first
+// forest it meets: cheaper than the exact number when only the answer counts.
+int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats = nullptr);
