@@ -57,6 +57,7 @@ struct State {
 constexpr int kNone = -1;
 constexpr int kGone = -2;
 constexpr int kCapMax = 1 << 29;
+constexpr size_t kMaxLeaves = 2000;
 
 inline bool leaf(const Vx& v) { return v.l < 0; }
 inline int sibling(const std::vector<Vx>& t, int v) {
@@ -722,6 +723,10 @@ bool buildState(const headPairType* hpp, State& s) {
         v = v->next;
     } while (v != nullptr && v != h);
     flatten(r1, s.t1, leaves1);
+    // The lca walks of the bound and the cluster search climb forest 2 and
+    // cost its depth: on pairs of thousands of leaves (deep caterpillars)
+    // the general search, linear per node, is the better one.
+    if (leaves1.size() > kMaxLeaves) return false;
     // The leaves' num field carries their new ids for a moment (scratch,
     // restored below).
     std::vector<int> saved(leaves2.size());

@@ -19,8 +19,8 @@ struct MafValueStats {
 // forest, or cap + 1 when more than cap are needed. The pair is only read
 // (the num field of its forest-2 leaves serves as scratch and is restored).
 // Returns -1 when the pair is not of the form the search handles (forest 1
-// one tree, every leaf with its counterpart); callers then use the general
-// search.
+// one tree, every leaf with its counterpart, at most 2,000 leaves); callers
+// then use the general search.
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr);
 
 // 1 when at most bound further cuts make the pair an agreement forest, else
