@@ -456,23 +456,11 @@ bool Solver::dfs(int depth, int k) {
     const int am = cur.t1[a].m, cm = cur.t1[c].m;
     const bool pa = cur.prot[a], pc = cur.prot[c];
 
-    if (best.rule == Rule::SeparateComponents) {
-        if (!pa) {
-            State& n = child();
-            cut2(n, am);
-            if (dfs(depth + 1, k - 1)) return true;
-        }
-        if (!pc) {
-            State& n = child();
-            cut2(n, cm);
-            n.prot[a] = 1;
-            if (dfs(depth + 1, k - 1)) return true;
-        }
-        return false;
+    std::vector<int> B;
+    if (best.rule != Rule::SeparateComponents) {
+        collectPendants(cur, am, cm, lca2(cur, am, cm));
+        B = pendants_;
     }
-    int m = lca2(cur, am, cm);
-    collectPendants(cur, am, cm, m);
-    std::vector<int> B = pendants_;
     if (best.rule == Rule::CutOneB) {
         // Some optimal forest cuts b: the exchange that shows it may leave a
         // protected leaf alone, so the marks go.
@@ -481,6 +469,7 @@ bool Solver::dfs(int depth, int k) {
         std::fill(n.prot.begin(), n.prot.end(), 0);
         return dfs(depth + 1, k - 1);
     }
+    // a alone; else c alone, a not; else (cut all b only) neither.
     if (!pa) {
         State& n = child();
         cut2(n, am);
@@ -492,6 +481,7 @@ bool Solver::dfs(int depth, int k) {
         n.prot[a] = 1;
         if (dfs(depth + 1, k - 1)) return true;
     }
+    if (best.rule == Rule::SeparateComponents) return false;
     const int nB = static_cast<int>(B.size());
     if (nB <= k) {
         bool allowB = true;
