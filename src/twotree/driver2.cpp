@@ -7,9 +7,17 @@
 #include "twotree/cluster.h"
 #include "twotree/maaf.h"
 #include "twotree/maf.h"
+#include "twotree/mafvalue.h"
 #include "twotree/solution.h"
 
+namespace {
+// No pair needs more cuts than it has leaves.
+constexpr int kNoCap = 1 << 29;
+} // namespace
+
 int rSPRDist(Context& c, headPairType* hpp, int* intArray) {
+    const int value = mafValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
+    if (value >= 0) return value;
     int bound = 0;
     while (rSPRDist2(c, hpp, bound, intArray) != 1) c.provenCurrent = ++bound;
     return bound;
@@ -107,11 +115,20 @@ long long solveTwoTrees(Context& c, int op, bool report) {
         isolated = nullptr;
         int found = 0;
         c.provenCurrent = gBound;
+        // rSPRDist: the value search finds the number once; the deepening
+        // below then only reports the bounds it passes.
+        int value =
+            op == kRSPRDist ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent) : -1;
         do {
             if (report && numberOnly(op)) std::printf("%d ", gBound);
             if (isAcyclicJob(op))
                 distance(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
-            else
+            else if (value >= 0) {
+                if (gBound >= value) {
+                    found = 1;
+                    probP->hybNum = gBound;
+                }
+            } else
                 distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
             if (isolated != nullptr) internalStop("error: isolated");
             if (report) std::fflush(stdout);

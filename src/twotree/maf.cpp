@@ -4,6 +4,7 @@
 
 #include "core/common.h"
 #include "twotree/approx.h"
+#include "twotree/mafvalue.h"
 #include "twotree/searchnode.h"
 
 namespace {
@@ -215,6 +216,9 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 }
 
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2) {
+    if (bound < 0) return 0;
+    const int within = mafValueWithin(hpp, bound, nullptr, &c.deadline);
+    if (within >= 0) return within;
     int result = 0;
     nodeType* isolated = nullptr;
     probType prob;

@@ -1,0 +1,784 @@
+// The value search. A state is tree 1 and forest 2 as flat vertex arrays
+// (parent, children, mate), so a search node copies its parent's state with
+// one memcpy and cuts it in place; vertex numbers never change, a cut only
+// relinks. Leaves of tree 1 are super-leaves: common cherries merge, and a
+// leaf alone in forest 2 leaves tree 1 (a finished component).
+//
+// A node: reduce, bound, choose a cherry of tree 1, branch.
+// - Bound: a greedy run that resolves cherries one round at a time; every
+//   round cuts a set of edges of which some optimal forest cuts one and
+//   leaves the rest one cut cheaper, so the number of rounds is a lower
+//   bound and its cuts an upper bound.
+// - Branching on a cherry (a, c) of tree 1 with counterparts a', c':
+//   different components: cut a', or cut c' with a protected;
+//   exactly one subtree b between them: cut b, one way only;
+//   several subtrees between them: cut a', cut c' with a protected, or cut
+//   them all with a and c protected.
+//   A protected leaf may not end up alone; protection only prunes duplicates,
+//   so dropping it is always safe.
+// - Why one subtree b means cutting b: take any agreement forest F that does
+//   not already separate b's part B' from the rest. Then a and c lie apart,
+//   so one of them is alone. If a is alone and c shares a block C with B',
+//   the forest with C - B' + a and B' in place of C and {a} agrees too (a
+//   takes B''s place beside c in both trees) and is as large; the same with
+//   a and c swapped. If both are alone, B' is a cluster of C in forest 2 and
+//   so, C agreeing, in tree 1: {a, c}, B' and C - B' replace {a}, {c}, C.
+//   Each case leaves an equally large forest that cuts b. This exchange may
+//   leave a protected leaf alone, so the branch drops the marks.
+// - Common clusters of the pair are solved apart and the cluster's leaf is
+//   deleted from the rest when some optimal forest of the cluster leaves its
+//   root leaf alone (otherwise it stays), which keeps the sum exact.
+//
+// These rules keep one optimal forest, not every one: the search serves the
+// number, never the enumeration.
+#include "twotree/mafvalue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/node.h"
+
+namespace {
+
+struct Vx {
+    int p; // parent, -1 at a component root
+    int l; // children, -1 at a leaf; l == -2 marks a vertex gone by suppression
+    int r;
+    int m; // leaves: the counterpart on the other side
+};
+
+struct State {
+    std::vector<Vx> t1, t2;
+    std::vector<unsigned char> prot; // tree-1 leaves that may not end up alone
+    int root1 = -1;                  // -1 once tree 1 is used up
+};
+
+constexpr int kNone = -1;
+constexpr int kGone = -2;
+constexpr int kCapMax = 1 << 29;
+constexpr size_t kMaxLeaves = 2000;
+
+inline bool leaf(const Vx& v) { return v.l < 0; }
+inline int sibling(const std::vector<Vx>& t, int v) {
+    const Vx& p = t[t[v].p];
+    return p.l == v ? p.r : p.l;
+}
+inline void replaceChild(Vx& p, int from, int to) {
+    if (p.l == from)
+        p.l = to;
+    else
+        p.r = to;
+}
+
+// Cuts the edge above forest-2 vertex w; its old parent is suppressed.
+void cut2(State& s, int w) {
+    std::vector<Vx>& t = s.t2;
+    int p = t[w].p;
+    int sib = sibling(t, w);
+    int g = t[p].p;
+    t[sib].p = g;
+    if (g != kNone) replaceChild(t[g], p, sib);
+    t[w].p = kNone;
+    t[p].l = kGone;
+}
+
+// Deletes tree-1 leaf x; returns the vertex now standing where its parent was
+// (kNone when tree 1 is gone).
+int del1(State& s, int x) {
+    std::vector<Vx>& t = s.t1;
+    int p = t[x].p;
+    if (p == kNone) {
+        s.root1 = kNone;
+        return kNone;
+    }
+    int sib = sibling(t, x);
+    int g = t[p].p;
+    t[sib].p = g;
+    if (g == kNone)
+        s.root1 = sib;
+    else
+        replaceChild(t[g], p, sib);
+    t[p].l = kGone;
+    return sib;
+}
+
+// Tree-1 vertex v (with two leaf children whose counterparts are siblings)
+// becomes one leaf on both sides.
+void merge(State& s, int v, int q) {
+    Vx& a = s.t1[v];
+    a.l = a.r = kNone;
+    a.m = q;
+    s.prot[v] = 0;
+    Vx& b = s.t2[q];
+    b.l = b.r = kNone;
+    b.m = v;
+}
+
+struct Reducer {
+    State& s;
+    bool protectedAlone = false;
+
+    // Post-order: returns the vertex now at v's place, kNone when v's whole
+    // subtree has left tree 1.
+    int at(int v) {
+        std::vector<Vx>& t = s.t1;
+        if (leaf(t[v])) {
+            if (s.t2[t[v].m].p != kNone) return v;
+            if (s.prot[v]) protectedAlone = true;
+            return kNone;
+        }
+        int a = at(t[v].l);
+        int b = at(t[v].r);
+        if (a == kNone || b == kNone) {
+            t[v].l = kGone;
+            return a == kNone ? b : a;
+        }
+        t[v].l = a;
+        t[v].r = b;
+        t[a].p = v;
+        t[b].p = v;
+        if (leaf(t[a]) && leaf(t[b])) {
+            int q = s.t2[t[a].m].p;
+            if (q != kNone && q == s.t2[t[b].m].p) {
+                merge(s, v, q);
+                if (s.t2[q].p == kNone) return kNone;
+            }
+        }
+        return v;
+    }
+};
+
+// Shrinks a state to a fixed point: merges common cherries and lets leaves
+// that are alone in forest 2 go. False when a protected leaf went alone.
+bool reduce(State& s) {
+    if (s.root1 == kNone) return true;
+    Reducer r{s};
+    int top = r.at(s.root1);
+    s.root1 = top;
+    if (top != kNone) s.t1[top].p = kNone;
+    return !r.protectedAlone;
+}
+
+class Solver {
+public:
+    Solver(MafValueStats* stats, Deadline* deadline) : stats_(stats), deadline_(deadline) {}
+    // Where exact() keeps the least number it has proven so far, plus base
+    // (the cuts of parts solved before this solver's part); may be null.
+    void reportProven(int* proven, int base) {
+        proven_ = proven;
+        base_ = base;
+    }
+
+    // The exact number of further cuts, or cap + 1 when above cap.
+    int exact(State s, int cap);
+    // Whether at most k further cuts suffice: one search at k, no clusters
+    // split off (they need exact numbers), stopping at the first forest.
+    bool within(State s, int k);
+
+private:
+    MafValueStats* stats_;
+    Deadline* deadline_; // may be null
+    int* proven_ = nullptr;
+    int base_ = 0;     // cuts of the parts solved before this solver's part
+    int partBase_ = 0; // base_ plus the clusters this solver split off
+    void prove(int v) {
+        if (proven_ != nullptr && v > *proven_) *proven_ = v;
+    }
+    std::vector<State> pool_; // one state per depth of the search
+    State scratch_;
+    std::vector<int> mark_; // forest-2 vertices, ancestor marks for lca
+    int stamp_ = 0;
+    std::vector<int> stack_;
+    std::vector<int> pendants_;
+    std::vector<int> deferred_; // the bound's costlier rounds, for later
+    bool forced_ = false;
+
+    int deepen(const State& s, int cap);
+    bool dfs(int depth, int k);
+    int approx(State& s, int* cuts, bool defer);
+    int bound(const State& s, int* ub);
+    int lca2(const State& s, int a, int b);
+    void collectPendants(const State& s, int a, int c, int m);
+    std::vector<int> count1_, count2_, lca_, order_;
+    std::vector<unsigned char> below_;
+    std::vector<std::pair<int, int>> clusters_;
+    void findClusters(const State& s, std::vector<std::pair<int, int>>& out);
+    int splitOff(State& s, int cap);
+    State extract(const State& s, int v, int q, bool rhoAlone);
+};
+
+// Lowest common ancestor in forest 2, kNone when a and b lie in different components.
+int Solver::lca2(const State& s, int a, int b) {
+    if (mark_.size() < s.t2.size()) mark_.assign(s.t2.size(), 0);
+    if (++stamp_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        stamp_ = 1;
+    }
+    for (int v = a; v != kNone; v = s.t2[v].p) mark_[v] = stamp_;
+    for (int v = b; v != kNone; v = s.t2[v].p)
+        if (mark_[v] == stamp_) return v;
+    return kNone;
+}
+
+// The subtrees hanging off the path between a and c below their lca m.
+void Solver::collectPendants(const State& s, int a, int c, int m) {
+    pendants_.clear();
+    for (int v : {a, c})
+        for (int u = v; s.t2[u].p != m; u = s.t2[u].p) pendants_.push_back(sibling(s.t2, u));
+}
+
+// Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
+// on the cuts still needed; *cuts receives the cuts it made, an upper bound.
+int Solver::approx(State& s, int* cuts, bool defer) {
+    int rounds = 0;
+    *cuts = 0;
+    std::vector<Vx>& t1 = s.t1;
+    std::vector<Vx>& t2 = s.t2;
+    stack_.clear();
+    if (s.root1 == kNone) return 0;
+    // Every cherry of tree 1, through an explicit walk.
+    pendants_.clear();
+    pendants_.push_back(s.root1);
+    while (!pendants_.empty()) {
+        int v = pendants_.back();
+        pendants_.pop_back();
+        if (leaf(t1[v])) continue;
+        if (leaf(t1[t1[v].l]) && leaf(t1[t1[v].r]))
+            stack_.push_back(v);
+        else {
+            pendants_.push_back(t1[v].l);
+            pendants_.push_back(t1[v].r);
+        }
+    }
+    auto parentIfCherry = [&](int v) {
+        // v is a leaf now standing somewhere in tree 1: its parent may be a cherry.
+        if (v == kNone) return;
+        int p = t1[v].p;
+        if (p != kNone && leaf(t1[t1[p].l]) && leaf(t1[t1[p].r])) stack_.push_back(p);
+    };
+    // Rounds that cut two or three edges wait until nothing cheaper is left:
+    // the fewer edges a round cuts, the more rounds remain for the bound.
+    deferred_.clear();
+    for (;;) {
+        if (stack_.empty()) {
+            if (deferred_.empty()) break;
+            stack_.push_back(deferred_.back());
+            deferred_.pop_back();
+            forced_ = true;
+        }
+        int v = stack_.back();
+        stack_.pop_back();
+        const bool force = forced_;
+        forced_ = false;
+        const Vx& V = t1[v];
+        if (V.l < 0 || !leaf(t1[V.l]) || !leaf(t1[V.r])) continue;
+        int a = V.l, c = V.r;
+        int am = t1[a].m, cm = t1[c].m;
+        int pa = t2[am].p, pc = t2[cm].p;
+        if (pa == kNone || pc == kNone) {
+            int x = pa == kNone ? a : c;
+            int y = x == a ? c : a;
+            int at = del1(s, x); // y stands where v was
+            if (t2[t1[y].m].p == kNone) at = del1(s, y);
+            if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+            continue;
+        }
+        if (pa == pc) {
+            merge(s, v, pa);
+            if (t2[pa].p == kNone) {
+                int at = del1(s, v);
+                if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+            } else {
+                parentIfCherry(v);
+            }
+            continue;
+        }
+        int m = lca2(s, am, cm);
+        const bool oneB = m != kNone && ((pa == m && t2[pc].p == m) || (pc == m && t2[pa].p == m));
+        if (defer && m != kNone && !oneB && !force) {
+            deferred_.push_back(v);
+            continue;
+        }
+        ++rounds;
+        if (oneB) {
+            // One subtree between a' and c': some optimal forest cuts it,
+            // so the round costs one cut and the pair merges next.
+            cut2(s, pa == m ? sibling(t2, cm) : sibling(t2, am));
+            ++*cuts;
+            stack_.push_back(v);
+            continue;
+        }
+        if (m != kNone) {
+            int b = pa != m ? sibling(t2, am) : sibling(t2, cm);
+            cut2(s, b);
+            ++*cuts;
+        }
+        // (after b went, c' may be alone with a' and go alone with it)
+        for (int x : {am, cm})
+            if (t2[x].p != kNone) {
+                cut2(s, x);
+                ++*cuts;
+            }
+        // a' and c' are alone now; everything that went alone on the way is
+        // found when its cherry comes up.
+        int at = del1(s, a);
+        at = del1(s, at);
+        if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+    }
+    // What is left is at most one leaf, alone or not; a leaf whose counterpart
+    // still has company needs no cut (its company left tree 1 already).
+    return rounds;
+}
+
+// The better of two greedy runs: one takes the pairs as they come, the other
+// leaves the three-cut rounds for last. Neither order wins on every pair.
+int Solver::bound(const State& s, int* ub) {
+    scratch_ = s;
+    int lb = approx(scratch_, ub, false);
+    scratch_ = s;
+    int ub2 = 0;
+    int lb2 = approx(scratch_, &ub2, true);
+    *ub = std::min(*ub, ub2);
+    return std::max(lb, lb2);
+}
+
+// Branching number of a branch whose cuts cost the given amounts.
+double branchingNumber(const int* cost, int n) {
+    if (n == 1) return 1.0;
+    double lo = 1.0, hi = 4.0;
+    for (int it = 0; it < 30; ++it) {
+        double x = 0.5 * (lo + hi);
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += std::pow(x, -cost[i]);
+        if (sum > 1.0)
+            lo = x;
+        else
+            hi = x;
+    }
+    return hi;
+}
+
+// Branching numbers of the shapes cut-all-b produces: (1, b) when a or c is
+// protected, (1, 1, b) otherwise; b above kMaxCost counts as kMaxCost.
+constexpr int kMaxCost = 16;
+struct Tau {
+    double two[kMaxCost + 1];   // (1, b)
+    double three[kMaxCost + 1]; // (1, 1, b)
+    Tau() {
+        for (int b = 1; b <= kMaxCost; ++b) {
+            int c2[2] = {1, b};
+            two[b] = branchingNumber(c2, 2);
+            int c3[3] = {1, 1, b};
+            three[b] = branchingNumber(c3, 3);
+        }
+    }
+};
+const Tau& tau() {
+    static const Tau t;
+    return t;
+}
+
+enum class Rule { SeparateComponents, CutOneB, CutAllB };
+
+struct Choice {
+    int a = kNone, c = kNone;
+    Rule rule = Rule::SeparateComponents;
+    double score = 1e9;
+    int nb = 0;
+};
+
+bool Solver::dfs(int depth, int k) {
+    State& s = pool_[depth];
+    ++stats_->nodes;
+    if (deadline_ != nullptr) deadline_->tick();
+    if (!reduce(s)) return false;
+    if (s.root1 == kNone) return true;
+    if (k <= 0) return false;
+    int ub = 0;
+    int lb = bound(s, &ub);
+    if (lb > k) return false;
+    if (ub <= k) return true;
+
+    // Choose the cherry whose branching grows the search least.
+    Choice best;
+    std::vector<int>& walk = stack_;
+    walk.clear();
+    walk.push_back(s.root1);
+    const Tau& T = tau();
+    while (!walk.empty()) {
+        int v = walk.back();
+        walk.pop_back();
+        const Vx& V = s.t1[v];
+        if (leaf(V)) continue;
+        if (!leaf(s.t1[V.l]) || !leaf(s.t1[V.r])) {
+            walk.push_back(V.r);
+            walk.push_back(V.l);
+            continue;
+        }
+        int a = V.l, c = V.r;
+        int am = s.t1[a].m, cm = s.t1[c].m;
+        bool pa = s.prot[a], pc = s.prot[c];
+        int m = lca2(s, am, cm);
+        Choice ch;
+        ch.a = a;
+        ch.c = c;
+        if (m == kNone) {
+            ch.rule = Rule::SeparateComponents;
+            ch.nb = (pa ? 0 : 1) + (pc ? 0 : 1);
+            ch.score = ch.nb == 2 ? 2.0 : 1.0;
+        } else {
+            collectPendants(s, am, cm, m);
+            int nB = static_cast<int>(pendants_.size());
+            int bc = std::min(nB, kMaxCost);
+            if (nB == 1) {
+                ch.rule = Rule::CutOneB;
+                ch.nb = 1;
+                ch.score = 1.0;
+            } else {
+                ch.rule = Rule::CutAllB;
+                bool allowB = true;
+                for (int b : pendants_)
+                    if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) allowB = false;
+                int n1 = (pa ? 0 : 1) + (pc ? 0 : 1);
+                ch.nb = n1 + (allowB ? 1 : 0);
+                if (ch.nb <= 1)
+                    ch.score = 1.0;
+                else if (!allowB)
+                    ch.score = 2.0;
+                else if (n1 == 2)
+                    ch.score = T.three[bc];
+                else
+                    ch.score = T.two[bc];
+            }
+        }
+        if (ch.nb == 0) return false; // every way out is closed
+        if (ch.score < best.score) {
+            best = ch;
+            if (best.score <= 1.0) break;
+        }
+    }
+
+    // deepen sized pool_ for the whole depth: no reference below goes stale.
+    const int a = best.a, c = best.c;
+    auto child = [&]() -> State& {
+        State& n = pool_[depth + 1];
+        n = pool_[depth];
+        return n;
+    };
+    State& cur = pool_[depth];
+    const int am = cur.t1[a].m, cm = cur.t1[c].m;
+    const bool pa = cur.prot[a], pc = cur.prot[c];
+
+    std::vector<int> B;
+    if (best.rule != Rule::SeparateComponents) {
+        collectPendants(cur, am, cm, lca2(cur, am, cm));
+        B = pendants_;
+    }
+    if (best.rule == Rule::CutOneB) {
+        // Some optimal forest cuts b: the exchange that shows it may leave a
+        // protected leaf alone, so the marks go.
+        State& n = child();
+        cut2(n, B[0]);
+        std::fill(n.prot.begin(), n.prot.end(), 0);
+        return dfs(depth + 1, k - 1);
+    }
+    // a alone; else c alone, a not; else (cut all b only) neither.
+    if (!pa) {
+        State& n = child();
+        cut2(n, am);
+        if (dfs(depth + 1, k - 1)) return true;
+    }
+    if (!pc) {
+        State& n = child();
+        cut2(n, cm);
+        n.prot[a] = 1;
+        if (dfs(depth + 1, k - 1)) return true;
+    }
+    if (best.rule == Rule::SeparateComponents) return false;
+    const int nB = static_cast<int>(B.size());
+    if (nB <= k) {
+        bool allowB = true;
+        for (int b : B)
+            if (leaf(cur.t2[b]) && cur.prot[cur.t2[b].m]) allowB = false;
+        if (allowB) {
+            State& n = child();
+            for (int b : B) cut2(n, b);
+            n.prot[a] = 1;
+            n.prot[c] = 1;
+            if (dfs(depth + 1, k - nB)) return true;
+        }
+    }
+    return false;
+}
+
+int Solver::deepen(const State& s, int cap) {
+    int ub = 0;
+    int lb = bound(s, &ub);
+    if (lb >= ub) return std::min(ub, cap + 1);
+    for (int k = lb; k < ub && k <= cap; ++k) {
+        // every branch cuts at least once, so no path is deeper than k + 1
+        if (static_cast<int>(pool_.size()) < k + 2) pool_.resize(k + 2);
+        prove(partBase_ + k); // every smaller k has failed, and k is at least the bound
+        pool_[0] = s;
+        if (dfs(0, k)) return k;
+    }
+    return ub <= cap ? ub : cap + 1;
+}
+
+// The lowest common clusters of a reduced state: tree-1 vertices whose leaves
+// are exactly those below one forest-2 vertex, leaving at least two leaves out.
+void Solver::findClusters(const State& s, std::vector<std::pair<int, int>>& out) {
+    out.clear();
+    if (s.root1 == kNone) return;
+    const int n1 = static_cast<int>(s.t1.size());
+    const int n2 = static_cast<int>(s.t2.size());
+    count2_.resize(n2);
+    count1_.resize(n1);
+    lca_.resize(n1);
+    below_.resize(n1);
+    // Leaf counts in forest 2: a parent's count is final once both children
+    // have passed, so walk up from every leaf of tree 1 (each leaf's
+    // counterpart) adding one per leaf would cost depth per leaf; instead
+    // count over a pre-order of every component, children last.
+    order_.clear();
+    for (int w = 0; w < n2; ++w)
+        if (s.t2[w].p == kNone && s.t2[w].l != kGone) order_.push_back(w);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const Vx& x = s.t2[order_[i]];
+        if (!leaf(x)) {
+            order_.push_back(x.l);
+            order_.push_back(x.r);
+        }
+    }
+    for (size_t i = order_.size(); i-- > 0;) {
+        const Vx& x = s.t2[order_[i]];
+        count2_[order_[i]] = leaf(x) ? 1 : count2_[x.l] + count2_[x.r];
+    }
+    order_.clear();
+    order_.push_back(s.root1);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const Vx& x = s.t1[order_[i]];
+        if (!leaf(x)) {
+            order_.push_back(x.l);
+            order_.push_back(x.r);
+        }
+    }
+    for (size_t i = order_.size(); i-- > 0;) {
+        const int v = order_[i];
+        const Vx& x = s.t1[v];
+        if (leaf(x)) {
+            count1_[v] = 1;
+            lca_[v] = x.m;
+            below_[v] = 0;
+            continue;
+        }
+        count1_[v] = count1_[x.l] + count1_[x.r];
+        below_[v] = below_[x.l] | below_[x.r];
+        const int a = lca_[x.l], b = lca_[x.r];
+        lca_[v] = (a == kNone || b == kNone) ? kNone : lca2(s, a, b);
+        if (below_[v] || lca_[v] == kNone) continue;
+        if (count2_[lca_[v]] == count1_[v]) {
+            out.emplace_back(v, lca_[v]);
+            below_[v] = 1;
+        }
+    }
+    // A cluster with at most one leaf beside it would make a pair as large
+    // as this one.
+    const int all = count1_[s.root1];
+    std::erase_if(out, [&](const std::pair<int, int>& x) { return count1_[x.first] >= all - 1; });
+}
+
+// Solves every common cluster of s apart, lowest first, and leaves s with
+// each replaced by one leaf (or without it, when some optimal forest of the
+// cluster leaves the cluster's root leaf alone). Returns the cuts the
+// clusters need, or more than cap. Protection marks are dropped when a
+// cluster goes: the split solves the problem without them.
+int Solver::splitOff(State& s, int cap) {
+    int total = 0;
+    for (;;) {
+        findClusters(s, clusters_);
+        if (clusters_.empty()) return total;
+        std::fill(s.prot.begin(), s.prot.end(), 0);
+        std::vector<std::pair<int, int>> found = clusters_;
+        for (auto [v, q] : found) {
+            ++stats_->clusters;
+            Solver inner(stats_, deadline_);
+            inner.reportProven(proven_, base_ + total);
+            int d = inner.exact(extract(s, v, q, false), cap - total);
+            inner.reportProven(nullptr, 0); // the next question is not the number
+            if (d > cap - total) return cap + 1;
+            total += d;
+            bool alone = s.t2[q].p == kNone;
+            if (!alone && d > 0) alone = inner.exact(extract(s, v, q, true), d - 1) <= d - 1;
+            merge(s, v, q);
+            if (alone && s.t2[q].p != kNone) cut2(s, q);
+        }
+        reduce(s);
+    }
+}
+
+// The cluster below tree-1 vertex v and forest-2 vertex q as a pair of its
+// own, with a new root leaf above it on both sides (alone in forest 2 when q
+// is a component root or rhoAlone asks for it).
+State Solver::extract(const State& s, int v, int q, bool rhoAlone) {
+    State n;
+    std::vector<int> map2(s.t2.size(), kNone);
+    auto copyTree = [](const std::vector<Vx>& src, int root, std::vector<Vx>& dst, std::vector<int>* map) {
+        // returns the new id of root
+        std::vector<std::pair<int, int>> st{{root, kNone}};
+        int top = kNone;
+        while (!st.empty()) {
+            auto [x, parent] = st.back();
+            st.pop_back();
+            int id = static_cast<int>(dst.size());
+            dst.push_back({parent, kNone, kNone, kNone});
+            if (map != nullptr) (*map)[x] = id;
+            if (parent == kNone)
+                top = id;
+            else if (dst[parent].l == kNone)
+                dst[parent].l = id;
+            else
+                dst[parent].r = id;
+            if (!leaf(src[x])) {
+                st.push_back({src[x].r, id});
+                st.push_back({src[x].l, id});
+            } else {
+                dst[id].m = src[x].m; // the counterpart's old id for now
+            }
+        }
+        return top;
+    };
+    int top2 = copyTree(s.t2, q, n.t2, &map2);
+    int top1 = copyTree(s.t1, v, n.t1, nullptr);
+    for (Vx& x : n.t1)
+        if (leaf(x)) {
+            x.m = map2[x.m];
+            n.t2[x.m].m = static_cast<int>(&x - n.t1.data());
+        }
+    // The root leaf on both sides.
+    int rho1 = static_cast<int>(n.t1.size());
+    n.t1.push_back({kNone, kNone, kNone, kNone});
+    int root1 = static_cast<int>(n.t1.size());
+    n.t1.push_back({kNone, top1, rho1, kNone});
+    n.t1[top1].p = root1;
+    n.t1[rho1].p = root1;
+    int rho2 = static_cast<int>(n.t2.size());
+    n.t2.push_back({kNone, kNone, kNone, rho1});
+    n.t1[rho1].m = rho2;
+    if (!rhoAlone && s.t2[q].p != kNone) {
+        int root2 = static_cast<int>(n.t2.size());
+        n.t2.push_back({kNone, top2, rho2, kNone});
+        n.t2[top2].p = root2;
+        n.t2[rho2].p = root2;
+    }
+    n.root1 = root1;
+    n.prot.assign(n.t1.size(), 0);
+    return n;
+}
+
+bool Solver::within(State s, int k) {
+    if (k < 0) return false;
+    pool_.resize(k + 2);
+    pool_[0] = std::move(s);
+    return dfs(0, k);
+}
+
+int Solver::exact(State s, int cap) {
+    reduce(s);
+    int total = splitOff(s, cap);
+    if (total > cap) return cap + 1;
+    if (s.root1 == kNone) return total;
+    partBase_ = base_ + total;
+    return std::min(total + deepen(s, cap - total), cap + 1);
+}
+
+// Appends the subtree below root to dst in pre-order; leaves go to leaves.
+void flatten(nodeType* root, std::vector<Vx>& dst, std::vector<nodeType*>& leaves) {
+    std::vector<std::pair<nodeType*, int>> st{{root, kNone}};
+    while (!st.empty()) {
+        auto [x, parent] = st.back();
+        st.pop_back();
+        int id = static_cast<int>(dst.size());
+        dst.push_back({parent, kNone, kNone, kNone});
+        if (parent != kNone) {
+            if (dst[parent].l == kNone)
+                dst[parent].l = id;
+            else
+                dst[parent].r = id;
+        }
+        if (isLeaf(x)) {
+            leaves.push_back(x);
+            dst[id].m = id; // the own id until the counterparts are known
+        } else {
+            st.push_back({x->right, id});
+            st.push_back({x->left, id});
+        }
+    }
+}
+
+// Flat state of a pair; false when forest 1 is not one tree or a leaf has no
+// counterpart on the other side.
+bool buildState(const headPairType* hpp, State& s) {
+    nodeType* r1 = hpp->head[0];
+    nodeType* h = hpp->head[1];
+    if (r1 == nullptr || h == nullptr) return r1 == nullptr && h == nullptr;
+    if (r1->next != nullptr && r1->next != r1) return false;
+    std::vector<nodeType*> leaves2, leaves1;
+    nodeType* v = h;
+    do {
+        flatten(v, s.t2, leaves2);
+        v = v->next;
+    } while (v != nullptr && v != h);
+    flatten(r1, s.t1, leaves1);
+    // The lca walks of the bound and the cluster search climb forest 2 and
+    // cost its depth: on pairs of thousands of leaves (deep caterpillars)
+    // the general search, linear per node, is the better one.
+    if (leaves1.size() > kMaxLeaves) return false;
+    // The leaves' num field carries their new ids for a moment (scratch,
+    // restored below).
+    std::vector<int> saved(leaves2.size());
+    for (size_t i = 0; i < leaves2.size(); ++i) {
+        saved[i] = leaves2[i]->num;
+        leaves2[i]->num = -1;
+    }
+    int pos = 0;
+    for (Vx& x : s.t2)
+        if (leaf(x)) leaves2[pos++]->num = x.m;
+    bool ok = leaves1.size() == leaves2.size();
+    pos = 0;
+    for (Vx& x : s.t1) {
+        if (!leaf(x)) continue;
+        nodeType* mate = leaves1[pos++]->mate;
+        int m = mate != nullptr ? mate->num : -1;
+        if (m < 0 || s.t2[m].m != m) {
+            ok = false;
+            break;
+        }
+        x.m = m;
+        s.t2[m].m = static_cast<int>(&x - s.t1.data());
+    }
+    for (size_t i = 0; i < leaves2.size(); ++i) leaves2[i]->num = saved[i];
+    s.root1 = 0;
+    s.prot.assign(s.t1.size(), 0);
+    return ok;
+}
+
+} // namespace
+
+int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven) {
+    State s;
+    if (!buildState(hpp, s)) return -1;
+    MafValueStats local;
+    Solver solver(stats != nullptr ? stats : &local, deadline);
+    solver.reportProven(proven, 0);
+    return solver.exact(std::move(s), std::min(cap, kCapMax));
+}
+
+int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Deadline* deadline) {
+    State s;
+    if (!buildState(hpp, s)) return -1;
+    MafValueStats local;
+    Solver solver(stats != nullptr ? stats : &local, deadline);
+    return solver.within(std::move(s), bound) ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// The value search: how many further cuts make a pair an agreement forest,
+// without recording any forest. It serves every caller that wants the number
+// only (the rSPR distance job, the exact pruning test of the other searches).
+//
+// It works on its own flat copy of the pair (vertex arrays indexed by number,
+// copied with one memcpy per search node) and branches by rules that keep one
+// optimum but not every one, so it never serves the enumerating jobs.
+#pragma once
+
+#include "core/context.h"
+#include "core/deadline.h"
+
+// Counters of one mafValue call, for benchmarks and tests.
+struct MafValueStats {
+    long long nodes = 0;    // search nodes entered
+    long long clusters = 0; // sub-problems split off at common clusters
+};
+
+// The number of further cuts in forest 2 that make the pair an agreement
+// forest, or cap + 1 when more than cap are needed. The pair is only read
+// (the num field of its forest-2 leaves serves as scratch and is restored).
+// Returns -1 when the pair is not of the form the search handles (forest 1
+// one tree, every leaf with its counterpart, at most 2,000 leaves); callers
+// then use the general search.
+// A deadline, when given, is ticked at every search node (see Deadline);
+// proven, when given, is raised to each number the search has proven the
+// answer cannot be below, so an abandoned search still tells a lower bound.
+int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr, Deadline* deadline = nullptr,
+             int* proven = nullptr);
+
+// 1 when at most bound further cuts make the pair an agreement forest, else
+// 0; -1 as for mafValue. One search at the bound that stops at the first
+// forest it meets: cheaper than the exact number when only the answer counts.
+int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats = nullptr,
+                   Deadline* deadline = nullptr);

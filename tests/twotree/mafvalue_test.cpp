@@ -1,0 +1,102 @@
+// The value search against the general MAF search: same distance on random
+// pairs, and the same answer to the bounded question on pairs whose forest 2
+// has already been cut (the state the exact pruning test sees).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/common.h"
+#include "driver/driver.h"
+#include "oracle/randtree.h"
+#include "twotree/maf.h"
+#include "twotree/mafvalue.h"
+
+namespace {
+
+// The least bound at which the general search succeeds on a copy of hp.
+int generalDistance(Context& c, const headPairType& hp) {
+    for (int b = 0;; ++b) {
+        headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
+        int result = 0;
+        nodeType* isolated = nullptr;
+        probType prob;
+        distanceMaf(c, &cp, b, &isolated, c.intArray.data(), kRSPRDist, &result, &prob, b);
+        freeIsolated(&isolated, nullptr);
+        cleanUp(&cp);
+        if (result == 1) return b;
+    }
+}
+
+// A loaded pair of trees, with the flags of the agreement-forest jobs.
+struct Pair {
+    Context c;
+    headPairType hp;
+    explicit Pair(const std::vector<std::string>& texts) {
+        std::string text;
+        for (const std::string& t : texts) text += t + "\n";
+        loadTrees(c, text);
+        c.flags = {0, 1, 1, 1, 0, 0};
+        c.lca.build({c.hqq[0], c.hqq[1]}, c.total);
+        hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
+    }
+    ~Pair() { cleanUp(&hp); }
+};
+
+// Cuts a few random edges of forest 2 (never above a component root).
+void randomCuts(Context& c, headPairType& hp, int cuts, std::mt19937_64& rng) {
+    for (int i = 0; i < cuts; ++i) {
+        std::vector<nodeType*> all;
+        nodeType* h = hp.head[1];
+        nodeType* r = h;
+        do {
+            std::vector<nodeType*> st{r};
+            while (!st.empty()) {
+                nodeType* x = st.back();
+                st.pop_back();
+                if (x->up != nullptr) all.push_back(x);
+                if (!isLeaf(x)) {
+                    st.push_back(x->left);
+                    st.push_back(x->right);
+                }
+            }
+            r = r->next;
+        } while (r != h);
+        if (all.empty()) return;
+        cutNodeInTree2(c, hp.head[1], all[rng() % all.size()], kRSPRDist, 0);
+    }
+}
+
+} // namespace
+
+TEST(MafValue, SameDistanceAsTheGeneralSearch) {
+    for (int k = 0; k < 60; ++k) {
+        const int taxa = 6 + k % 15, moves = 1 + k % 9;
+        Pair p(randtree::randomCase(taxa, moves, 7000 + k));
+        int d = generalDistance(p.c, p.hp);
+        EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 7000 + k;
+        if (d > 0) {
+            EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance";
+        }
+    }
+}
+
+TEST(MafValue, SameAnswerOnForestsAlreadyCut) {
+    std::mt19937_64 rng(42);
+    for (int k = 0; k < 60; ++k) {
+        const int taxa = 8 + k % 13, moves = 2 + k % 7;
+        Pair p(randtree::randomCase(taxa, moves, 9100 + k));
+        randomCuts(p.c, p.hp, 1 + k % 4, rng);
+        int d = generalDistance(p.c, p.hp);
+        EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 9100 + k;
+        headPairType cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
+        EXPECT_EQ(rSPRDist2(p.c, &cp, d, p.c.intArray.data()), 1);
+        cleanUp(&cp);
+        if (d > 0) {
+            cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
+            EXPECT_EQ(rSPRDist2(p.c, &cp, d - 1, p.c.intArray.data()), 0);
+            cleanUp(&cp);
+        }
+    }
+}
