@@ -188,16 +188,19 @@ private:
     std::vector<State> pool_; // one state per depth of the search
     State scratch_;
     std::vector<int> mark_; // forest-2 vertices, ancestor marks for lca
-    int stamp_ = 0;
+    int stamp_ = 0;         // the two sides of an lca walk mark with stamp_ and stamp_ + 1
     std::vector<int> stack_;
     std::vector<int> pendants_;
     std::vector<int> deferred_; // the bound's costlier rounds, for later
+    std::vector<int> waiting_;  // rounds that would break the marks, for later
+    std::vector<int> scan_;
+    bool protectedBelow(const State& s, int w);
     bool forced_ = false;
 
     int deepen(const State& s, int cap);
     bool dfs(int depth, int k);
     int approx(State& s, int* cuts, bool defer);
-    int bound(const State& s, int* ub);
+    int bound(const State& s, int* ub, int k);
     int lca2(const State& s, int a, int b);
     void collectPendants(const State& s, int a, int c, int m);
     std::vector<int> count1_, count2_, lca_, order_;
@@ -208,17 +211,35 @@ private:
     State extract(const State& s, int v, int q, bool rhoAlone);
 };
 
-// Lowest common ancestor in forest 2, kNone when a and b lie in different components.
+// Lowest common ancestor in forest 2, kNone when a and b lie in different
+// components. Both sides climb in turn, so a pair close together in a deep
+// tree costs its distance, not the depth.
 int Solver::lca2(const State& s, int a, int b) {
+    if (a == b) return a;
     if (mark_.size() < s.t2.size()) mark_.assign(s.t2.size(), 0);
-    if (++stamp_ == 0) {
+    if (stamp_ >= (1 << 30)) {
         std::fill(mark_.begin(), mark_.end(), 0);
-        stamp_ = 1;
+        stamp_ = 0;
     }
-    for (int v = a; v != kNone; v = s.t2[v].p) mark_[v] = stamp_;
-    for (int v = b; v != kNone; v = s.t2[v].p)
-        if (mark_[v] == stamp_) return v;
-    return kNone;
+    stamp_ += 2;
+    const int sa = stamp_, sb = stamp_ + 1;
+    mark_[a] = sa;
+    mark_[b] = sb;
+    for (;;) {
+        const int pa = a == kNone ? kNone : s.t2[a].p;
+        const int pb = b == kNone ? kNone : s.t2[b].p;
+        if (pa == kNone && pb == kNone) return kNone;
+        if (pa != kNone) {
+            if (mark_[pa] == sb) return pa;
+            mark_[pa] = sa;
+        }
+        if (pb != kNone) {
+            if (mark_[pb] == sa) return pb;
+            mark_[pb] = sb;
+        }
+        a = pa;
+        b = pb;
+    }
 }
 
 // The subtrees hanging off the path between a and c below their lca m.
@@ -228,8 +249,36 @@ void Solver::collectPendants(const State& s, int a, int c, int m) {
         for (int u = v; s.t2[u].p != m; u = s.t2[u].p) pendants_.push_back(sibling(s.t2, u));
 }
 
+// Whether forest-2 vertex w has a protected leaf below it; subtrees of more
+// than kScan vertices count as having one (the answer must never be a false no).
+constexpr int kScan = 64;
+bool Solver::protectedBelow(const State& s, int w) {
+    scan_.clear();
+    scan_.push_back(w);
+    for (size_t i = 0; i < scan_.size(); ++i) {
+        if (scan_.size() > kScan) return true;
+        const Vx& x = s.t2[scan_[i]];
+        if (leaf(x)) {
+            if (s.prot[x.m]) return true;
+        } else {
+            scan_.push_back(x.l);
+            scan_.push_back(x.r);
+        }
+    }
+    return false;
+}
+
 // Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
-// on the cuts still needed; *cuts receives the cuts it made, an upper bound.
+// on the cuts still needed that keep every protected leaf in company (kCapMax
+// when none can); *cuts receives the cuts it made, an upper bound.
+//
+// While the marks hold, only rounds that every such forest makes in full are
+// taken (one of a and c protected in different components: the other goes
+// alone; both protected: everything between them goes, |B| rounds at once;
+// one subtree b, a or c protected, none below b: cut b, by the exchange that
+// then keeps every mark). The forest the count follows is then unchanged and
+// keeps its marks. When no such round is left the marks go and the rounds
+// of the plain bound follow.
 int Solver::approx(State& s, int* cuts, bool defer) {
     int rounds = 0;
     *cuts = 0;
@@ -240,13 +289,18 @@ int Solver::approx(State& s, int* cuts, bool defer) {
     // Every cherry of tree 1, through an explicit walk.
     pendants_.clear();
     pendants_.push_back(s.root1);
+    bool anyMark = false;
     while (!pendants_.empty()) {
         int v = pendants_.back();
         pendants_.pop_back();
-        if (leaf(t1[v])) continue;
-        if (leaf(t1[t1[v].l]) && leaf(t1[t1[v].r]))
+        if (leaf(t1[v])) {
+            anyMark = anyMark || s.prot[v];
+            continue;
+        }
+        if (leaf(t1[t1[v].l]) && leaf(t1[t1[v].r])) {
             stack_.push_back(v);
-        else {
+            anyMark = anyMark || s.prot[t1[v].l] || s.prot[t1[v].r];
+        } else {
             pendants_.push_back(t1[v].l);
             pendants_.push_back(t1[v].r);
         }
@@ -257,11 +311,18 @@ int Solver::approx(State& s, int* cuts, bool defer) {
         int p = t1[v].p;
         if (p != kNone && leaf(t1[t1[p].l]) && leaf(t1[t1[p].r])) stack_.push_back(p);
     };
+    bool marks = anyMark;
+    waiting_.clear();
     // Rounds that cut two or three edges wait until nothing cheaper is left:
     // the fewer edges a round cuts, the more rounds remain for the bound.
     deferred_.clear();
     for (;;) {
         if (stack_.empty()) {
+            if (marks) {
+                marks = false;
+                stack_.swap(waiting_);
+                continue;
+            }
             if (deferred_.empty()) break;
             stack_.push_back(deferred_.back());
             deferred_.pop_back();
@@ -279,8 +340,12 @@ int Solver::approx(State& s, int* cuts, bool defer) {
         if (pa == kNone || pc == kNone) {
             int x = pa == kNone ? a : c;
             int y = x == a ? c : a;
+            if (marks && s.prot[x]) return *cuts = kCapMax;
             int at = del1(s, x); // y stands where v was
-            if (t2[t1[y].m].p == kNone) at = del1(s, y);
+            if (t2[t1[y].m].p == kNone) {
+                if (marks && s.prot[y]) return *cuts = kCapMax;
+                at = del1(s, y);
+            }
             if (at != kNone && leaf(t1[at])) parentIfCherry(at);
             continue;
         }
@@ -296,6 +361,53 @@ int Solver::approx(State& s, int* cuts, bool defer) {
         }
         int m = lca2(s, am, cm);
         const bool oneB = m != kNone && ((pa == m && t2[pc].p == m) || (pc == m && t2[pa].p == m));
+        if (marks) {
+            const bool ka = s.prot[a], kc = s.prot[c];
+            if (m == kNone) {
+                if (ka && kc) return *cuts = kCapMax;
+                if (!ka && !kc) {
+                    waiting_.push_back(v);
+                    continue;
+                }
+                // the unprotected one goes alone; the other stands where v was
+                const int x = ka ? c : a;
+                cut2(s, t1[x].m);
+                ++*cuts;
+                ++rounds;
+                int at = del1(s, x);
+                if (t2[t1[at].m].p == kNone) {
+                    if (s.prot[at]) return *cuts = kCapMax;
+                    at = del1(s, at);
+                }
+                if (at != kNone && leaf(t1[at])) parentIfCherry(at);
+                continue;
+            }
+            if (oneB) {
+                const int b = pa == m ? sibling(t2, cm) : sibling(t2, am);
+                if ((!ka && !kc) || protectedBelow(s, b)) {
+                    waiting_.push_back(v);
+                    continue;
+                }
+                cut2(s, b);
+                ++*cuts;
+                ++rounds;
+                stack_.push_back(v);
+                continue;
+            }
+            if (!ka || !kc) {
+                waiting_.push_back(v);
+                continue;
+            }
+            collectPendants(s, am, cm, m);
+            for (int b : pendants_)
+                if (leaf(t2[b]) && s.prot[t2[b].m]) return *cuts = kCapMax;
+            for (int b : pendants_) cut2(s, b);
+            const int nb = static_cast<int>(pendants_.size());
+            *cuts += nb;
+            rounds += nb;
+            stack_.push_back(v);
+            continue;
+        }
         if (defer && m != kNone && !oneB && !force) {
             deferred_.push_back(v);
             continue;
@@ -331,14 +443,17 @@ int Solver::approx(State& s, int* cuts, bool defer) {
     return rounds;
 }
 
-// The better of two greedy runs: one takes the pairs as they come, the other
-// leaves the three-cut rounds for last. Neither order wins on every pair.
-int Solver::bound(const State& s, int* ub) {
+// The better of two greedy runs: one leaves the three-cut rounds for last,
+// the other takes the pairs as they come. Neither order wins on every pair;
+// the second runs only when the first decides nothing at budget k (k < 0:
+// always both).
+int Solver::bound(const State& s, int* ub, int k) {
     scratch_ = s;
-    int lb = approx(scratch_, ub, false);
+    int lb = approx(scratch_, ub, true);
+    if (k >= 0 && (lb > k || *ub <= k)) return lb;
     scratch_ = s;
     int ub2 = 0;
-    int lb2 = approx(scratch_, &ub2, true);
+    int lb2 = approx(scratch_, &ub2, false);
     *ub = std::min(*ub, ub2);
     return std::max(lb, lb2);
 }
@@ -396,7 +511,7 @@ bool Solver::dfs(int depth, int k) {
     if (s.root1 == kNone) return true;
     if (k <= 0) return false;
     int ub = 0;
-    int lb = bound(s, &ub);
+    int lb = bound(s, &ub, k);
     if (lb > k) return false;
     if (ub <= k) return true;
 
@@ -476,11 +591,14 @@ bool Solver::dfs(int depth, int k) {
         B = pendants_;
     }
     if (best.rule == Rule::CutOneB) {
-        // Some optimal forest cuts b: the exchange that shows it may leave a
-        // protected leaf alone, so the marks go.
+        // Some optimal forest cuts b. The exchange that shows it leaves b's
+        // part alone, and with a and c both unprotected may leave a single
+        // leaf of the block it took b's part from alone: the marks go unless
+        // a or c is protected and nothing below b is.
+        const bool keep = (pa || pc) && !protectedBelow(cur, B[0]);
         State& n = child();
         cut2(n, B[0]);
-        std::fill(n.prot.begin(), n.prot.end(), 0);
+        if (!keep) std::fill(n.prot.begin(), n.prot.end(), 0);
         return dfs(depth + 1, k - 1);
     }
     // a alone; else c alone, a not; else (cut all b only) neither.
@@ -514,7 +632,7 @@ bool Solver::dfs(int depth, int k) {
 
 int Solver::deepen(const State& s, int cap) {
     int ub = 0;
-    int lb = bound(s, &ub);
+    int lb = bound(s, &ub, -1);
     if (lb >= ub) return std::min(ub, cap + 1);
     for (int k = lb; k < ub && k <= cap; ++k) {
         // every branch cuts at least once, so no path is deeper than k + 1

@@ -82,6 +82,20 @@ TEST(MafValue, SameDistanceAsTheGeneralSearch) {
     }
 }
 
+// Far apart for their size: most nodes then carry protection marks, which
+// the bound and the one-subtree rule read.
+TEST(MafValue, SameDistanceFarApart) {
+    for (int k = 0; k < 400; ++k) {
+        const int taxa = 10 + k % 21, moves = 8 + k % 19;
+        Pair p(randtree::randomCase(taxa, moves, 12000 + k));
+        int d = generalDistance(p.c, p.hp);
+        EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 12000 + k;
+        if (d > 0) {
+            EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << taxa << " taxa, seed " << 12000 + k;
+        }
+    }
+}
+
 TEST(MafValue, SameAnswerOnForestsAlreadyCut) {
     std::mt19937_64 rng(42);
     for (int k = 0; k < 60; ++k) {
