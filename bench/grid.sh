@@ -3,7 +3,9 @@
 # N in {50,100,200} x K in {10,20,30,40,60,80} and seed r = 0..SEEDS-1
 # (seed N*1000 + K*10 + r, the pairs of randtrees), one run of ours, one of
 # the peer, alternately, RUNS times; prints per pair the distance, the median
-# wall seconds of each and their ratio (ours / peer).
+# CPU seconds (user + system) of each and their ratio (ours / peer). CPU time
+# is the steadier figure on a shared machine; both programs are
+# single-threaded.
 #
 #   bench/grid.sh                      the whole grid
 #   NS="100" KS="60" bench/grid.sh     one row
@@ -39,26 +41,28 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# secs <outfile> <command...>: wall seconds of one run, capped; the output
-# stays in outfile.
+# secs <outfile> <command...>: CPU seconds of one run, to the millisecond
+# (wall time capped at CAP); the output stays in outfile.
 secs() {
     local out="$1"
     shift
-    local t0 t1 rc
-    t0=$(date +%s.%N)
-    timeout "$cap" "$@" >"$out" 2>&1
-    rc=$?
-    t1=$(date +%s.%N)
-    if [ "$rc" -eq 124 ]; then
+    {
+        TIMEFORMAT='%3U %3S'
+        time {
+            timeout "$cap" "$@" >"$out" 2>&1
+            echo $? >"$work/rc"
+        }
+    } 2>"$work/time"
+    if [ "$(cat "$work/rc")" -eq 124 ]; then
         echo ">$cap"
     else
-        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
+        awk '{ printf "%.3f", $1 + $2 }' "$work/time"
     fi
 }
 
 median() { tr ' ' '\n' | sed 's/^>//' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '| taxa | moves | seed | distance | ours (s) | peer (s) | ours / peer |\n'
+printf '| taxa | moves | seed | distance | ours (CPU s) | peer (CPU s) | ours / peer |\n'
 printf '| --- | --- | --- | --- | --- | --- | --- |\n'
 for n in $ns; do
     for k in $ks; do
@@ -81,7 +85,7 @@ for n in $ns; do
                 pd=$(sed -n 's/.*total exact drSPR=\([0-9]*\).*/\1/p' "$work/peer.out")
                 pm=$(echo "${pt[*]}" | median)
                 [[ " ${pt[*]}" == *">"* ]] && pm=">$pm"
-                ratio=$(awk -v a="${om#>}" -v b="${pm#>}" 'BEGIN { if (b < 0.001) b = 0.001; printf "%.2f", a / b }')
+                ratio=$(awk -v a="${om#>}" -v b="${pm#>}" 'BEGIN { if (a < 0.005) a = 0.005; if (b < 0.005) b = 0.005; printf "%.2f", a / b }')
                 if [ -n "$d" ] && [ -n "$pd" ] && [ "$d" != "$pd" ]; then
                     d="$d (peer $pd)"
                 fi

@@ -185,7 +185,7 @@ private:
     void prove(int v) {
         if (proven_ != nullptr && v > *proven_) *proven_ = v;
     }
-    std::vector<State> pool_; // one state per depth of the search
+    std::vector<State> pool_; // three states per depth of the search
     State scratch_;
     std::vector<int> mark_; // forest-2 vertices, ancestor marks for lca
     int stamp_ = 0;         // the two sides of an lca walk mark with stamp_ and stamp_ + 1
@@ -198,7 +198,17 @@ private:
     bool forced_ = false;
 
     int deepen(const State& s, int cap);
-    bool dfs(int depth, int k);
+    enum class Eval { Dead, Done, Open };
+    // One search node: reduce s, then bound it at budget k (*lb, *ub).
+    Eval evaluate(State& s, int k, int* lb, int* ub);
+    // Branches on the open (evaluated) state s at depth; its children go to
+    // pool_[3 * (depth + 1) + i].
+    bool expand(State& s, int depth, int k);
+    bool searchAt(int k);
+    struct Kid {
+        State* state;
+        int cost, lb, ub;
+    };
     int approx(State& s, int* cuts, bool defer);
     int bound(const State& s, int* ub, int k);
     int lca2(const State& s, int a, int b);
@@ -503,18 +513,19 @@ struct Choice {
     int nb = 0;
 };
 
-bool Solver::dfs(int depth, int k) {
-    State& s = pool_[depth];
+Solver::Eval Solver::evaluate(State& s, int k, int* lb, int* ub) {
     ++stats_->nodes;
     if (deadline_ != nullptr) deadline_->tick();
-    if (!reduce(s)) return false;
-    if (s.root1 == kNone) return true;
-    if (k <= 0) return false;
-    int ub = 0;
-    int lb = bound(s, &ub, k);
-    if (lb > k) return false;
-    if (ub <= k) return true;
+    if (!reduce(s)) return Eval::Dead;
+    if (s.root1 == kNone) return Eval::Done;
+    if (k <= 0) return Eval::Dead;
+    *lb = bound(s, ub, k);
+    if (*lb > k) return Eval::Dead;
+    if (*ub <= k) return Eval::Done;
+    return Eval::Open;
+}
 
+bool Solver::expand(State& s, int depth, int k) {
     // Choose the cherry whose branching grows the search least.
     Choice best;
     std::vector<int>& walk = stack_;
@@ -574,60 +585,87 @@ bool Solver::dfs(int depth, int k) {
         }
     }
 
-    // deepen sized pool_ for the whole depth: no reference below goes stale.
+    // The children are made and evaluated first, then searched in order of
+    // their greedy forests: at the budget that succeeds, the child closest to
+    // a forest usually holds one. (deepen sized pool_ for the whole depth: no
+    // reference below goes stale.)
     const int a = best.a, c = best.c;
-    auto child = [&]() -> State& {
-        State& n = pool_[depth + 1];
-        n = pool_[depth];
+    const int am = s.t1[a].m, cm = s.t1[c].m;
+    const bool pa = s.prot[a], pc = s.prot[c];
+    Kid kids[3];
+    int nk = 0;
+    auto child = [&](int cost) -> State& {
+        State& n = pool_[3 * (depth + 1) + nk];
+        n = s;
+        kids[nk].state = &n;
+        kids[nk].cost = cost;
         return n;
     };
-    State& cur = pool_[depth];
-    const int am = cur.t1[a].m, cm = cur.t1[c].m;
-    const bool pa = cur.prot[a], pc = cur.prot[c];
+    // Evaluates the child last made: true when it is already a forest.
+    auto open = [&]() {
+        Kid& kid = kids[nk];
+        Eval e = evaluate(*kid.state, k - kid.cost, &kid.lb, &kid.ub);
+        if (e == Eval::Open) ++nk;
+        return e == Eval::Done;
+    };
 
-    std::vector<int> B;
-    if (best.rule != Rule::SeparateComponents) {
-        collectPendants(cur, am, cm, lca2(cur, am, cm));
-        B = pendants_;
-    }
     if (best.rule == Rule::CutOneB) {
+        collectPendants(s, am, cm, lca2(s, am, cm));
+        const int b = pendants_[0];
         // Some optimal forest cuts b. The exchange that shows it leaves b's
         // part alone, and with a and c both unprotected may leave a single
         // leaf of the block it took b's part from alone: the marks go unless
         // a or c is protected and nothing below b is.
-        const bool keep = (pa || pc) && !protectedBelow(cur, B[0]);
-        State& n = child();
-        cut2(n, B[0]);
+        const bool keep = (pa || pc) && !protectedBelow(s, b);
+        State& n = child(1);
+        cut2(n, b);
         if (!keep) std::fill(n.prot.begin(), n.prot.end(), 0);
-        return dfs(depth + 1, k - 1);
-    }
-    // a alone; else c alone, a not; else (cut all b only) neither.
-    if (!pa) {
-        State& n = child();
-        cut2(n, am);
-        if (dfs(depth + 1, k - 1)) return true;
-    }
-    if (!pc) {
-        State& n = child();
-        cut2(n, cm);
-        n.prot[a] = 1;
-        if (dfs(depth + 1, k - 1)) return true;
-    }
-    if (best.rule == Rule::SeparateComponents) return false;
-    const int nB = static_cast<int>(B.size());
-    if (nB <= k) {
-        bool allowB = true;
-        for (int b : B)
-            if (leaf(cur.t2[b]) && cur.prot[cur.t2[b].m]) allowB = false;
-        if (allowB) {
-            State& n = child();
-            for (int b : B) cut2(n, b);
+        if (open()) return true;
+    } else {
+        // a alone; else c alone, a not; else (cut all b only) neither.
+        if (!pa) {
+            cut2(child(1), am);
+            if (open()) return true;
+        }
+        if (!pc) {
+            State& n = child(1);
+            cut2(n, cm);
             n.prot[a] = 1;
-            n.prot[c] = 1;
-            if (dfs(depth + 1, k - nB)) return true;
+            if (open()) return true;
+        }
+        if (best.rule == Rule::CutAllB) {
+            collectPendants(s, am, cm, lca2(s, am, cm));
+            const int nB = static_cast<int>(pendants_.size());
+            bool allowB = nB <= k;
+            for (int b : pendants_)
+                if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) allowB = false;
+            if (allowB) {
+                State& n = child(nB);
+                for (int b : pendants_) cut2(n, b);
+                n.prot[a] = 1;
+                n.prot[c] = 1;
+                if (open()) return true;
+            }
         }
     }
+    auto before = [](const Kid& x, const Kid& y) {
+        if (x.ub + x.cost != y.ub + y.cost) return x.ub + x.cost < y.ub + y.cost;
+        return x.lb + x.cost < y.lb + y.cost;
+    };
+    for (int i = 1; i < nk; ++i)
+        for (int j = i; j > 0 && before(kids[j], kids[j - 1]); --j) std::swap(kids[j], kids[j - 1]);
+    for (int i = 0; i < nk; ++i)
+        if (expand(*kids[i].state, depth + 1, k - kids[i].cost)) return true;
     return false;
+}
+
+// One search at budget k from the state in pool_[0].
+bool Solver::searchAt(int k) {
+    if (static_cast<int>(pool_.size()) < 3 * (k + 2)) pool_.resize(3 * (k + 2));
+    int lb = 0, ub = 0;
+    Eval e = evaluate(pool_[0], k, &lb, &ub);
+    if (e != Eval::Open) return e == Eval::Done;
+    return expand(pool_[0], 0, k);
 }
 
 int Solver::deepen(const State& s, int cap) {
@@ -636,10 +674,10 @@ int Solver::deepen(const State& s, int cap) {
     if (lb >= ub) return std::min(ub, cap + 1);
     for (int k = lb; k < ub && k <= cap; ++k) {
         // every branch cuts at least once, so no path is deeper than k + 1
-        if (static_cast<int>(pool_.size()) < k + 2) pool_.resize(k + 2);
         prove(partBase_ + k); // every smaller k has failed, and k is at least the bound
+        if (pool_.empty()) pool_.resize(1);
         pool_[0] = s;
-        if (dfs(0, k)) return k;
+        if (searchAt(k)) return k;
     }
     return ub <= cap ? ub : cap + 1;
 }
@@ -797,9 +835,9 @@ State Solver::extract(const State& s, int v, int q, bool rhoAlone) {
 
 bool Solver::within(State s, int k) {
     if (k < 0) return false;
-    pool_.resize(k + 2);
+    pool_.resize(std::max<size_t>(pool_.size(), 1));
     pool_[0] = std::move(s);
-    return dfs(0, k);
+    return searchAt(k);
 }
 
 int Solver::exact(State s, int cap) {
