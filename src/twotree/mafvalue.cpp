@@ -766,7 +766,9 @@ int Solver::splitOff(State& s, int cap) {
             if (d > cap - total) return cap + 1;
             total += d;
             bool alone = s.t2[q].p == kNone;
-            if (!alone && d > 0) alone = inner.exact(extract(s, v, q, true), d - 1) <= d - 1;
+            // (one search at d - 1: the cluster is a lowest one, so there is
+            // nothing in it to split off)
+            if (!alone && d > 0) alone = inner.within(extract(s, v, q, true), d - 1);
             merge(s, v, q);
             if (alone && s.t2[q].p != kNone) cut2(s, q);
         }
