@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/node.h"
@@ -174,7 +175,14 @@ public:
     int exact(State s, int cap);
     // Whether at most k further cuts suffice: one search at k, no clusters
     // split off (they need exact numbers), stopping at the first forest.
-    bool within(State s, int k);
+    bool within(const State& s, int k);
+    // Points a kept solver at the counters and deadline of a new call.
+    void reset(MafValueStats* stats, Deadline* deadline) {
+        stats_ = stats;
+        deadline_ = deadline;
+        proven_ = nullptr;
+        base_ = partBase_ = 0;
+    }
 
 private:
     MafValueStats* stats_;
@@ -835,10 +843,10 @@ State Solver::extract(const State& s, int v, int q, bool rhoAlone) {
     return n;
 }
 
-bool Solver::within(State s, int k) {
+bool Solver::within(const State& s, int k) {
     if (k < 0) return false;
     pool_.resize(std::max<size_t>(pool_.size(), 1));
-    pool_[0] = std::move(s);
+    pool_[0] = s;
     return searchAt(k);
 }
 
@@ -852,8 +860,9 @@ int Solver::exact(State s, int cap) {
 }
 
 // Appends the subtree below root to dst in pre-order; leaves go to leaves.
-void flatten(nodeType* root, std::vector<Vx>& dst, std::vector<nodeType*>& leaves) {
-    std::vector<std::pair<nodeType*, int>> st{{root, kNone}};
+void flatten(nodeType* root, std::vector<Vx>& dst, std::vector<nodeType*>& leaves,
+             std::vector<std::pair<nodeType*, int>>& st) {
+    st.assign(1, {root, kNone});
     while (!st.empty()) {
         auto [x, parent] = st.back();
         st.pop_back();
@@ -875,27 +884,41 @@ void flatten(nodeType* root, std::vector<Vx>& dst, std::vector<nodeType*>& leave
     }
 }
 
-// Flat state of a pair; false when forest 1 is not one tree or a leaf has no
-// counterpart on the other side.
-bool buildState(const headPairType* hpp, State& s) {
+// Buffers of buildState, kept between calls (the pruning test builds a
+// state for every branch it is asked about).
+struct BuildScratch {
+    std::vector<nodeType*> leaves1, leaves2;
+    std::vector<int> saved;
+    std::vector<std::pair<nodeType*, int>> stack;
+};
+
+// Flat state of a pair into s (its old contents go); false when forest 1 is
+// not one tree or a leaf has no counterpart on the other side.
+bool buildState(const headPairType* hpp, State& s, BuildScratch& b) {
+    s.t1.clear();
+    s.t2.clear();
     nodeType* r1 = hpp->head[0];
     nodeType* h = hpp->head[1];
     if (r1 == nullptr || h == nullptr) return r1 == nullptr && h == nullptr;
     if (r1->next != nullptr && r1->next != r1) return false;
-    std::vector<nodeType*> leaves2, leaves1;
+    std::vector<nodeType*>& leaves1 = b.leaves1;
+    std::vector<nodeType*>& leaves2 = b.leaves2;
+    leaves1.clear();
+    leaves2.clear();
     nodeType* v = h;
     do {
-        flatten(v, s.t2, leaves2);
+        flatten(v, s.t2, leaves2, b.stack);
         v = v->next;
     } while (v != nullptr && v != h);
-    flatten(r1, s.t1, leaves1);
+    flatten(r1, s.t1, leaves1, b.stack);
     // The lca walks of the bound and the cluster search climb forest 2 and
     // cost its depth: on pairs of thousands of leaves (deep caterpillars)
     // the general search, linear per node, is the better one.
     if (leaves1.size() > kMaxLeaves) return false;
     // The leaves' num field carries their new ids for a moment (scratch,
     // restored below).
-    std::vector<int> saved(leaves2.size());
+    std::vector<int>& saved = b.saved;
+    saved.resize(leaves2.size());
     for (size_t i = 0; i < leaves2.size(); ++i) {
         saved[i] = leaves2[i]->num;
         leaves2[i]->num = -1;
@@ -926,17 +949,101 @@ bool buildState(const headPairType* hpp, State& s) {
 
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven) {
     State s;
-    if (!buildState(hpp, s)) return -1;
+    BuildScratch b;
+    if (!buildState(hpp, s, b)) return -1;
     MafValueStats local;
     Solver solver(stats != nullptr ? stats : &local, deadline);
     solver.reportProven(proven, 0);
     return solver.exact(std::move(s), std::min(cap, kCapMax));
 }
 
+namespace {
+
+// Answers of the pruning test, kept per thread. The acyclic search asks about
+// the same pair again and again (from other branches and at every bound of
+// its deepening), so most questions are answered here. The key is the whole
+// flat state (parents in both trees and the leaves' counterparts), compared
+// in full: the answer depends on nothing else. A slot is overwritten by a
+// later pair that hashes to it; the table is cleared when its keys pass
+// kMemoBytes.
+class WithinMemo {
+public:
+    // Sets the key of s; returns 1 or 0 when the answer for bound is known,
+    // -1 otherwise.
+    int find(const State& s, int bound) {
+        key_.clear();
+        key_.push_back(static_cast<uint16_t>(s.t1.size()));
+        for (const Vx& x : s.t1) key_.push_back(static_cast<uint16_t>(x.p));
+        for (const Vx& x : s.t1)
+            if (leaf(x)) key_.push_back(static_cast<uint16_t>(x.m));
+        for (const Vx& x : s.t2) key_.push_back(static_cast<uint16_t>(x.p));
+        uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (uint16_t w : key_) h = (h ^ w) * 0x100000001b3ULL;
+        hash_ = h ^ (h >> 29);
+        if (slots_.empty()) slots_.resize(kSlots);
+        const Slot& slot = slots_[hash_ & (kSlots - 1)];
+        if (slot.hash != hash_ || slot.key != key_) return -1;
+        if (bound >= slot.yes) return 1;
+        if (bound <= slot.no) return 0;
+        return -1;
+    }
+    // Records the answer for the key set by the last find.
+    void store(int bound, bool yes) {
+        Slot& slot = slots_[hash_ & (kSlots - 1)];
+        if (slot.hash != hash_ || slot.key != key_) {
+            if (bytes_ + key_.size() * sizeof(uint16_t) > kMemoBytes) {
+                slots_.assign(kSlots, Slot{});
+                bytes_ = 0;
+            }
+            Slot& fresh = slots_[hash_ & (kSlots - 1)];
+            bytes_ -= fresh.key.size() * sizeof(uint16_t);
+            fresh.hash = hash_;
+            fresh.key = key_;
+            fresh.yes = kCapMax;
+            fresh.no = -1;
+            bytes_ += key_.size() * sizeof(uint16_t);
+        }
+        Slot& cur = slots_[hash_ & (kSlots - 1)];
+        if (yes)
+            cur.yes = std::min(cur.yes, bound);
+        else
+            cur.no = std::max(cur.no, bound);
+    }
+
+private:
+    static constexpr size_t kSlots = 1 << 14;
+    static constexpr size_t kMemoBytes = size_t{32} << 20;
+    struct Slot {
+        uint64_t hash = 0;
+        std::vector<uint16_t> key;
+        int yes = kCapMax; // at most this many cuts suffice
+        int no = -1;       // this many do not
+    };
+    std::vector<Slot> slots_;
+    std::vector<uint16_t> key_;
+    uint64_t hash_ = 0;
+    size_t bytes_ = 0;
+};
+
+} // namespace
+
 int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Deadline* deadline) {
-    State s;
-    if (!buildState(hpp, s)) return -1;
+    // The pruning test is asked once per branch of the other searches: its
+    // buffers stay with the thread between calls.
+    struct Work {
+        State state;
+        BuildScratch build;
+        Solver solver{nullptr, nullptr};
+        WithinMemo memo;
+    };
+    thread_local Work w;
+    if (!buildState(hpp, w.state, w.build)) return -1;
+    if (bound < 0) return 0;
+    const int known = w.memo.find(w.state, bound);
+    if (known >= 0) return known;
     MafValueStats local;
-    Solver solver(stats != nullptr ? stats : &local, deadline);
-    return solver.within(std::move(s), bound) ? 1 : 0;
+    w.solver.reset(stats != nullptr ? stats : &local, deadline);
+    const bool yes = w.solver.within(w.state, bound);
+    w.memo.store(bound, yes);
+    return yes ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/common.h"
 #include "twotree/maf.h"
+#include "twotree/mafvalue.h"
 #include "twotree/solution.h"
 
 struct SearchNode {
@@ -38,7 +39,12 @@ struct SearchNode {
     }
 
     // The exact test: can a branch that cost k cuts still succeed?
+    // The value search only reads the pair, so it needs no copy; the
+    // general search, for pairs it does not take, works on one.
     bool exactTest(headPairType& hp, int k) {
+        if (bound - k < 0) return false;
+        const int within = mafValueWithin(&hp, bound - k, nullptr, &c.deadline);
+        if (within >= 0) return within == 1;
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
         int r = rSPRDist2(c, &cp, bound - k, intArray, tree2);
         cleanUp(&cp);

@@ -3,6 +3,7 @@
 // has already been cut (the state the exact pruning test sees).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +94,28 @@ TEST(MafValue, SameDistanceFarApart) {
         if (d > 0) {
             EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << taxa << " taxa, seed " << 12000 + k;
         }
+    }
+}
+
+// The pruning test keeps its answers: asked again, in any order of bounds,
+// about the same pair and about pairs cut differently, it still answers
+// exactly.
+TEST(MafValue, KeptAnswersStayExact) {
+    std::mt19937_64 rng(77);
+    for (int k = 0; k < 30; ++k) {
+        const int taxa = 8 + k % 10, moves = 3 + k % 8;
+        Pair p(randtree::randomCase(taxa, moves, 15000 + k));
+        const int d = generalDistance(p.c, p.hp);
+        std::vector<int> bounds;
+        for (int b = 0; b <= d + 2; ++b) bounds.insert(bounds.end(), {b, b});
+        std::shuffle(bounds.begin(), bounds.end(), rng);
+        for (int b : bounds)
+            EXPECT_EQ(mafValueWithin(&p.hp, b), b >= d ? 1 : 0) << "seed " << 15000 + k << ", bound " << b;
+        randomCuts(p.c, p.hp, 1 + k % 3, rng);
+        const int dc = generalDistance(p.c, p.hp);
+        std::shuffle(bounds.begin(), bounds.end(), rng);
+        for (int b : bounds)
+            EXPECT_EQ(mafValueWithin(&p.hp, b), b >= dc ? 1 : 0) << "cut, seed " << 15000 + k;
     }
 }
 
