@@ -71,30 +71,23 @@ void randomCuts(Context& c, headPairType& hp, int cuts, std::mt19937_64& rng) {
 
 } // namespace
 
+// Two sets of random pairs: close, and far apart for their size (most nodes
+// then carry protection marks, which the bound and the one-subtree rule read).
 TEST(MafValue, SameDistanceAsTheGeneralSearch) {
-    for (int k = 0; k < 60; ++k) {
-        const int taxa = 6 + k % 15, moves = 1 + k % 9;
-        Pair p(randtree::randomCase(taxa, moves, 7000 + k));
-        int d = generalDistance(p.c, p.hp);
-        EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 7000 + k;
-        if (d > 0) {
-            EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance";
+    struct Set {
+        int count, taxa, taxaSpan, moves, movesSpan, seed;
+    };
+    for (const Set& set : {Set{60, 6, 15, 1, 9, 7000}, Set{400, 10, 21, 8, 19, 12000}})
+        for (int k = 0; k < set.count; ++k) {
+            const int taxa = set.taxa + k % set.taxaSpan, moves = set.moves + k % set.movesSpan;
+            Pair p(randtree::randomCase(taxa, moves, set.seed + k));
+            int d = generalDistance(p.c, p.hp);
+            EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << set.seed + k;
+            if (d > 0) {
+                EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance, seed " << set.seed + k;
+                EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << "seed " << set.seed + k;
+            }
         }
-    }
-}
-
-// Far apart for their size: most nodes then carry protection marks, which
-// the bound and the one-subtree rule read.
-TEST(MafValue, SameDistanceFarApart) {
-    for (int k = 0; k < 400; ++k) {
-        const int taxa = 10 + k % 21, moves = 8 + k % 19;
-        Pair p(randtree::randomCase(taxa, moves, 12000 + k));
-        int d = generalDistance(p.c, p.hp);
-        EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 12000 + k;
-        if (d > 0) {
-            EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << taxa << " taxa, seed " << 12000 + k;
-        }
-    }
 }
 
 // The pruning test keeps its answers: asked again, in any order of bounds,
