@@ -13,6 +13,7 @@
 #include "core/job.h"
 #include "core/traverse.h"
 #include "input/input.h"
+#include "multitree/driver.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -237,12 +238,10 @@ int run(Context& c, int argc, char** argv) {
         for2trees(c, op == kLB ? kHN : op);
     } else {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        if (op == kLB) {
+        if (op == kLB)
             lowerBound(c, noILP, timeBound);
-        } else {
-            pairFirstTwoTrees(c);
-            inputError("Three or more trees are not supported yet; give exactly two trees.");
-        }
+        else
+            forMultiTrees(c);
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();

@@ -1,0 +1,27 @@
+// The quick pruning test of the multi-tree searches: a greedy agreement-forest
+// construction over the tree currently compared and every later input tree.
+// It resolves one cherry per counted step with one to three cuts, each step
+// holding at least one edge that every agreement forest below the search node
+// must cut, so a run that needs more steps than the budget proves the node
+// hopeless. When the forest agrees with the current tree its cuts are carried
+// to a fresh copy of tree 0 against the next tree at no cost.
+#pragma once
+
+#include "core/context.h"
+
+// 1 when the greedy run makes forest 2 agree with input trees nextTree - 1 to
+// numTrees - 1 within bound counted steps, else 0 (at once for a negative
+// bound). Consumes the pair (both heads end empty) and releases every entry
+// it pushed on its copy of the isolated list; the caller's entries stay. Its
+// first forest descends from input tree nextTree - 1, its second from tree 0.
+int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int nextTree);
+
+// Post-order over the first forest below p: writes max (leaves below) on every
+// vertex, chooses the cherry to resolve into *tipP and its kind into c.tipDist.
+void findEasyTip(Context& c, nodeType* p, nodeType** tipP, int nextTree);
+// 1: mates in one component; 2: mates in different components; 3: against the
+// last tree, mates three edges apart.
+int newTipType(const Context& c, nodeType* t, int nextTree);
+// For a first-forest vertex with a leaf child and a cherry child: the forest-2
+// cherry of kind -3 that pairs the leaf with a leaf of the cherry, or nullptr.
+nodeType* newTipType2(nodeType* t);

@@ -1,0 +1,35 @@
+#include "multitree/driver.h"
+
+#include <cstdio>
+
+#include "core/common.h"
+#include "driver/driver.h"
+#include "multitree/maaf.h"
+#include "multitree/maf.h"
+
+void forMultiTrees(Context& c) {
+    pairFirstTwoTrees(c);
+    c.tip = nullptr;
+    headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
+    c.isolated = nullptr;
+    c.gBound = 0;
+    c.found = 0;
+    do {
+        c.nextTree = 2;
+        if (isAcyclicJob(c.op))
+            distance(c, &hp, c.gBound);
+        else
+            distanceMaf(c, &hp, c.gBound);
+        if (c.isolated != nullptr) {
+            std::printf("error in isolated: ");
+            for (nodeType* e = c.isolated; e != nullptr; e = e->next) std::printf("%d ", e->origin->id);
+            std::printf("\n");
+            freeIsolated(&c.isolated, nullptr);
+        }
+        std::fflush(stdout);
+        ++c.gBound;
+    } while (c.found == 0);
+    c.memo.clear();
+    if (!isAcyclicJob(c.op)) std::printf("size of an MAF: %d\n", c.gBound - 1);
+    cleanUp(&hp);
+}

@@ -1,0 +1,9 @@
+// Three or more trees, every job but LB: iterative deepening on the number of
+// cuts, one search per bound on one pair copied once from trees 1 and 0,
+// until a search succeeds. The searches print their own results.
+#pragma once
+
+#include "core/context.h"
+
+// c holds the laid-out trees and the LCA oracle of every tree; c.op is the job.
+void forMultiTrees(Context& c);

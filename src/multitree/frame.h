@@ -1,0 +1,45 @@
+// The steps that the multi-tree MAF and MAAF searches take alike.
+//
+// Both cut a working copy of tree 0 (forest 2) until it agrees with tree 1,
+// then carry the cuts to a fresh copy of tree 0 against tree 2, and so on. A
+// tree level's settled components sit on c.isolated, newest first; each
+// level starts its own list, so the last level's list is the whole forest.
+// Every branch works on its own copy and is first put to a pruning test: the
+// greedy bound while later trees remain, the exact pairwise distance against
+// the last tree.
+#pragma once
+
+#include "core/common.h"
+
+namespace multi {
+
+// Forest 1 is one cherry: forest 2's named root must be that cherry too. A
+// record standing for that last component is pushed on c.isolated.
+void pushLastComponent(Context& c, headPairType* hpp);
+
+// Starts the next tree level: the input leaves of trees 0 and c.nextTree are
+// paired, a fresh pair (tree c.nextTree, tree 0) is copied and every cut of
+// the finished level is replayed on it. Stops the run when the number of
+// components does not match the cuts spent (gBound - bound).
+headPairType carryCutsToNextTree(Context& c, int bound);
+
+// Whether a branch with budget b can still succeed: the test runs on a
+// throw-away copy of hp made with the plain-copy code.
+bool pruningTestPasses(Context& c, headPairType& hp, int b);
+
+// Cuts every subtree hanging between the forest-2 leaves f1 and f2 (one
+// component) below their lowest common ancestor a, so that they become
+// siblings; returns the number of cuts.
+int cutPathBelow(Context& c, headPairType& hp, nodeType* f1, nodeType* f2, nodeType* a);
+
+// The leaf-set array in c.intArray brought into canonical order; true when
+// it was not seen before (and is now remembered).
+bool rememberForest(Context& c);
+
+// "\n********** Start of Solution %d *********\n" and its closing line.
+void startSolution(const Context& c);
+void endSolution(Context& c);
+
+nodeType* otherChild(nodeType* parent, nodeType* child);
+
+} // namespace multi

@@ -1,0 +1,371 @@
+#include "multitree/maaf.h"
+
+#include <cstdio>
+#include <new>
+
+#include "multitree/frame.h"
+#include "network/output.h"
+
+namespace {
+
+using multi::otherChild;
+
+bool stopNow(const Context& c) { return stopsAtFirst(c.op) && c.found != 0; }
+bool lowerBoundMode(const Context& c) { return c.onAcyclicForest != nullptr; }
+
+nodeType*** newMatrix(int rows, int cols) {
+    auto*** m = new (std::nothrow) nodeType**[rows];
+    if (m == nullptr) outOfMemory("Out of memory.");
+    for (int j = 0; j < rows; ++j) {
+        m[j] = new (std::nothrow) nodeType*[cols > 0 ? cols : 1];
+        if (m[j] == nullptr) outOfMemory("Out of memory.");
+    }
+    return m;
+}
+
+void pruneAndRecurse(Context& c, headPairType& hp, int b) {
+    if (multi::pruningTestPasses(c, hp, b)) distance(c, &hp, b);
+}
+
+void networkHeader() {
+    std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
+    std::printf("with the minimum number of reticulation vertices is:\n");
+}
+
+// First success of the bound: the size line.
+void firstSuccess(Context& c) {
+    if (c.found == 0) {
+        std::printf("size of an MAAF: %d\n", c.gBound);
+        c.found = 1;
+    }
+}
+
+// An acyclic forest whose components are on c.isolated.
+void reportIsolatedForest(Context& c) {
+    if (lowerBoundMode(c)) {
+        findClusters(c, c.isolated, c.intArray.data());
+        c.onAcyclicForest(c);
+        c.found = 1;
+        return;
+    }
+    firstSuccess(c);
+    if (c.op == kHN) return;
+    if (enumeratesAll(c.op) && !multi::rememberForest(c)) return;
+    multi::startSolution(c);
+    std::printf("\nThe leaf sets of the trees in an MAAF are:\n");
+    disconnectMulti(c);
+    networkHeader();
+    findClusters(c, c.isolated, c.intArray.data());
+    constructNetMulti(c, 0);
+    multi::endSolution(c);
+}
+
+// An acyclic forest made by splits: its components are the columns of m.
+// Returns false when the loop over the cycle must end.
+bool reportSplitForest(Context& c, nodeType*** m, int size) {
+    if (lowerBoundMode(c)) {
+        c.found = 1;
+        return true;
+    }
+    firstSuccess(c);
+    if (c.op == kHN) return false;
+    int* a = c.intArray.data();
+    if (enumeratesAll(c.op)) {
+        findClusters2(c, m[0], size, a);
+        if (!multi::rememberForest(c)) return true;
+    }
+    findClusters2(c, m[0], size, a);
+    multi::startSolution(c);
+    std::printf("\nThe leaf sets of the trees in an MAAF are:\n");
+    for (int i = 0; a[i] >= 0; ++i) {
+        std::printf("( ");
+        for (; a[i] > 0; ++i) std::printf("%s ", a[i] < c.leaves ? c.wordList[a[i] - 1].c_str() : "dummy");
+        std::printf(") ");
+    }
+    networkHeader();
+    constructNetMulti(c, 0);
+    multi::endSolution(c);
+    return enumeratesAll(c.op);
+}
+
+// The forest on c.isolated agrees with every tree: test it for cycles.
+void checkAcyclic(Context& c, int bound) {
+    int* a = c.intArray.data();
+    findClusters(c, c.isolated, a);
+    int n = 0;
+    nodeType*** m = createMatrix(c, a, &n, c.treeArray.data(), c.numTrees);
+    vType* g = createGraph(c, m, n, c.treeArray.data(), c.numTrees);
+    cycleType cycle = DFS(g, n);
+    clearGraph(g, n);
+    if (cycle.length > 0) {
+        quickSort2(cycle.head, 0, cycle.length - 1);
+        cutMoreMulti(c, m, n, c.numTrees, bound, cycle);
+        delete[] cycle.head;
+        freeMatrix(m, c.numTrees);
+        restoreMarks(c, c.treeArray.data(), c.numTrees);
+        return;
+    }
+    freeMatrix(m, c.numTrees);
+    restoreMarks(c, c.treeArray.data(), c.numTrees);
+    reportIsolatedForest(c);
+}
+
+// The forest agrees with the current tree: next tree, or the acyclicity test.
+void treeDone(Context& c, int bound) {
+    if (c.nextTree >= c.numTrees) {
+        checkAcyclic(c, bound);
+        return;
+    }
+    headPairType hp = multi::carryCutsToNextTree(c, bound);
+    nodeType* isolated2 = c.isolated;
+    c.isolated = nullptr;
+    ++c.nextTree;
+    pruneAndRecurse(c, hp, bound);
+    --c.nextTree;
+    freeIsolated(&c.isolated, nullptr);
+    c.isolated = isolated2;
+    cleanUp(&hp);
+}
+
+bool siblingIsDummy(const Context& c, nodeType* v) {
+    return v->up != nullptr && otherChild(v->up, v)->id == c.leaves;
+}
+
+// How the cherry is branched on: all three ways, or, for a single answer, two
+// ways on the distance-3 shapes (1: in forest 2, 2: found in forest 2). Only
+// against the last tree: before it, a later tree may need exactly the deeper
+// leaf cut, which the two ways leave out.
+int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
+    if (!(c.op == kHN || c.op == kMAAF) || !isDistanceThreeTip(c.tipDist) || c.nextTree != c.numTrees)
+        return 0;
+    nodeType* leaf1 = tip->left->mate;
+    nodeType* leaf2 = tip->right->mate;
+    const bool leaf1Deeper = leaf1->up != nullptr && leaf1->up->up == leaf2->up;
+    const bool leaf2Deeper = leaf2->up != nullptr && leaf2->up->up == leaf1->up;
+    if (!leaf1Deeper && !leaf2Deeper) internalStop("wrong tip.1");
+    if (c.tipDist == kTipSecondForest) {
+        nodeType* p = (leaf1Deeper ? leaf1 : leaf2)->up;
+        if (!isLeaf(p->left) || !isLeaf(p->right)) {
+            if (leaf1Deeper) internalStopf("wrong tip.2 with tipDist = %d\n", c.tipDist);
+            internalStop("wrong tip.3");
+        }
+    }
+    // Branch 1 cuts the leaf whose mate hangs higher.
+    *leftP = leaf1Deeper ? tip->right : tip->left;
+    return c.tipDist == kTipDistanceThree ? 1 : 2;
+}
+
+// The lowest common ancestor in forest 2 of two leaves of one component,
+// climbing from the shallower one and asking tree 0's oracle.
+nodeType* commonAncestor(const Context& c, nodeType* leaf1, nodeType* leaf2) {
+    nodeType* v = leaf2->dist < leaf1->dist ? leaf2 : leaf1;
+    const int target = (v == leaf1 ? leaf2 : leaf1)->origin->id;
+    while (c.lca_f(0, v->origin->id, target) != v->origin) v = v->up;
+    return v;
+}
+
+void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
+    nodeType* const r1 = hpp->head[0];
+    nodeType* const r2 = hpp->head[1];
+    auto freshCopy = [&] {
+        c.tip = nullptr;
+        return copyForestPairM(c, r1, r2);
+    };
+    auto finish = [&](headPairType& hp) {
+        cleanUp(&hp);
+        freeIsolated(&c.isolated, oldIsolated);
+    };
+    headPairType hp = freshCopy();
+    nodeType* left = c.tip->left;
+    const int flag = specialKind(c, c.tip, &left);
+
+    // First leaf branch; a leaf beside the dummy is never cut.
+    nodeType* leaf1 = left->mate;
+    if (!siblingIsDummy(c, leaf1)) {
+        if (flag == 2) { // leaf1 lies in forest 1, left in forest 2
+            cutLeafInTree1(c, leaf1, c.op);
+            cutLeafInTree2(c, left, c.op, &c.isolated);
+        } else {
+            cutLeafInTree1(c, left, c.op);
+            cutLeafInTree2(c, leaf1, c.op, &c.isolated);
+        }
+        pruneAndRecurse(c, hp, bound - 1);
+        finish(hp);
+        if (stopNow(c)) return;
+        hp = freshCopy();
+    }
+
+    if (flag == 2) {
+        // Cherry found in forest 2: cut the sibling of the deeper mate.
+        nodeType* m1 = c.tip->left->mate;
+        nodeType* m2 = c.tip->right->mate;
+        nodeType* deeper = (m1->up != nullptr && m1->up->up == m2->up) ? m1 : m2;
+        nodeType* x = otherChild(deeper->up, deeper);
+        if (!isLeaf(x)) internalStop("Unexpected non-leaf.");
+        nodeType* xm = x->mate;
+        cutLeafInTree1(c, x, c.op);
+        cutLeafInTree2(c, xm, c.op, &c.isolated);
+        pruneAndRecurse(c, hp, bound - 1);
+        finish(hp);
+        return;
+    }
+    if (flag == 0) {
+        nodeType* leaf2 = c.tip->right->mate;
+        if (!siblingIsDummy(c, leaf2)) {
+            cutLeafInTree1(c, c.tip->right, c.op);
+            cutLeafInTree2(c, leaf2, c.op, &c.isolated);
+            pruneAndRecurse(c, hp, bound - 1);
+            finish(hp);
+            if (stopNow(c)) return;
+            hp = freshCopy();
+        }
+    }
+
+    // Path branch: keep both leaves together.
+    leaf1 = c.tip->left->mate;
+    nodeType* leaf2 = c.tip->right->mate;
+    if (leaf1->root == leaf2->root) {
+        nodeType* a = commonAncestor(c, leaf1, leaf2);
+        int dist1 = multi::cutPathBelow(c, hp, leaf1, leaf2, a);
+        pruneAndRecurse(c, hp, bound - dist1);
+    }
+    finish(hp);
+}
+
+} // namespace
+
+void restoreMarks(Context& c, const int* treeArray, int numTrees) {
+    for (int j = 0; j < numTrees; ++j) {
+        for (nodeType* v : c.direct[treeArray[j]]) {
+            v->debug = 0;
+            v->next = v->prev = nullptr;
+        }
+        nodeType* root = c.direct[treeArray[j]][c.total - 1];
+        root->up = nullptr;
+        root->next = root->prev = root;
+    }
+}
+
+nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP, const int* treeArray, int numTrees) {
+    int count = 0;
+    for (int i = 0; array[i] >= 0; ++i)
+        if (array[i] == 0) ++count;
+    *forest_sizeP = count;
+    nodeType*** m = newMatrix(numTrees, count);
+    for (int j = 0; j < numTrees; ++j) {
+        const int T = treeArray[j];
+        for (nodeType* v : c.direct[T]) v->num = 0;
+    }
+    restoreMarks(c, treeArray, numTrees);
+    for (int j = 0; j < numTrees; ++j) {
+        const int T = treeArray[j];
+        int h = 0;
+        for (int k = 0; k < count; ++k) {
+            int end = h;
+            while (array[end] != 0) ++end;
+            // Consecutive leaves in the tree's order meet at exactly the
+            // branching vertices of the component's embedding.
+            quickSort(array, h, end - 1, T, c.direct);
+            nodeType* v = c.direct[T][array[h] - 1];
+            if (v->id != array[h]) internalStop("error in the direct array");
+            v->debug = 1;
+            nodeType* top = v;
+            for (int i = h + 1; i < end; ++i) {
+                c.direct[T][array[i] - 1]->debug = 1;
+                c.lca_f(T, array[i - 1], array[i])->debug = 1;
+                top = c.lca_f(T, top->id, array[i]);
+            }
+            m[j][k] = top;
+            top->debug = 2;
+            h = end + 1;
+        }
+        // Link every embedding vertex to its two parts, climbing from each
+        // leaf to the nearest marked ancestor; leaves in increasing order
+        // link each vertex once.
+        for (int id = 1; id <= c.leaves; ++id) {
+            nodeType* p = c.direct[T][id - 1];
+            p->num = id;
+            if (p->debug > 1) continue;
+            int b = id;
+            for (;;) {
+                nodeType* child = p;
+                nodeType* g = p->up;
+                while (g->debug == 0) {
+                    child = g;
+                    g = g->up;
+                }
+                if (g->left == child)
+                    g->prev = p;
+                else
+                    g->next = p;
+                if (g->num == 0 || g->num > b) g->num = b;
+                if (g->prev != nullptr && g->next != nullptr && g->prev->num > g->next->num) {
+                    nodeType* t = g->prev;
+                    g->prev = g->next;
+                    g->next = t;
+                }
+                p->debug = 3;
+                if (g->debug > 1) break;
+                p = g;
+                b = g->num;
+            }
+        }
+    }
+    return m;
+}
+
+void cutMoreMulti(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int bound,
+                  cycleType cycle) {
+    if (bound <= 0) return;
+    const int size = forest_size + 1;
+    nodeType*** split = newMatrix(num_trees, size);
+    for (int x = 0; x < cycle.length; ++x) {
+        const int k = cycle.head[x];
+        nodeType* p = lcaPPP[0][k];
+        // A single leaf cannot be split, and the dummy's component never is.
+        if (isLeaf(p) || p->left->id == c.leaves || p->right->id == c.leaves) continue;
+        bool missing = false;
+        for (int i = 0; i < num_trees; ++i) {
+            for (int h = 0; h < forest_size; ++h) split[i][h] = lcaPPP[i][h];
+            split[i][k] = lcaPPP[i][k]->prev;
+            split[i][forest_size] = lcaPPP[i][k]->next;
+            if (split[i][k] == nullptr || split[i][forest_size] == nullptr) missing = true;
+        }
+        if (missing) continue; // a part that is not there cannot be placed
+        vType* g = createGraph(c, split, size, c.treeArray.data(), c.numTrees);
+        cycleType inner = DFS(g, size);
+        clearGraph(g, size);
+        if (inner.length > 0) {
+            quickSort2(inner.head, 0, inner.length - 1);
+            cutMoreMulti(c, split, size, num_trees, bound - 1, inner);
+            delete[] inner.head;
+            if (stopNow(c)) break;
+            continue;
+        }
+        if (!reportSplitForest(c, split, size)) break;
+    }
+    freeMatrix(split, num_trees);
+}
+
+void distance(Context& c, headPairType* hpp, int bound) {
+    if (bound < 0 || stopNow(c)) return;
+    nodeType* const entry = c.isolated;
+    for (;;) {
+        int changed = reduceForest(hpp);
+        int moved = moveIsolated(c, hpp->head[1], &c.isolated, c.op);
+        if (moved < 0) { // the dummy alone: no acyclic forest below this node
+            freeIsolated(&c.isolated, entry);
+            return;
+        }
+        if (changed == 0 && moved == 0) break;
+    }
+    nodeType* const oldIsolated = c.isolated;
+    nodeType* r1 = hpp->head[0];
+    if (isLeaf(r1->left) && isLeaf(r1->right)) {
+        multi::pushLastComponent(c, hpp);
+        treeDone(c, bound);
+        freeIsolated(&c.isolated, oldIsolated);
+        return;
+    }
+    branch(c, hpp, bound, oldIsolated);
+}

@@ -1,0 +1,145 @@
+#include "multitree/maf.h"
+
+#include <cstdio>
+
+#include "multitree/frame.h"
+#include "network/output.h"
+
+namespace {
+
+using multi::otherChild;
+
+bool stopNow(const Context& c) { return stopsAtFirst(c.op) && c.found != 0; }
+
+void pruneAndRecurse(Context& c, headPairType& hp, int b) {
+    if (multi::pruningTestPasses(c, hp, b) && b >= 0 && !stopNow(c)) distanceMaf(c, &hp, b);
+}
+
+// The forest agrees with every tree: the components on c.isolated are a
+// solution.
+void reportForest(Context& c) {
+    findClusters(c, c.isolated, c.intArray.data());
+    if (c.found == 0) {
+        c.found = 1;
+        if (c.op == kRSPRDist) return;
+    }
+    if (c.op == kRSPRDist) return;
+    if (enumeratesAll(c.op) && !multi::rememberForest(c)) return;
+    multi::startSolution(c);
+    std::printf("\nThe leaf sets of the trees in an MAF are:\n");
+    disconnectMulti(c);
+    multi::endSolution(c);
+}
+
+// The forest agrees with the current tree: next tree, or a solution.
+void treeDone(Context& c, int bound) {
+    if (c.nextTree >= c.numTrees) {
+        reportForest(c);
+        return;
+    }
+    headPairType hp = multi::carryCutsToNextTree(c, bound);
+    nodeType* isolated2 = c.isolated;
+    c.isolated = nullptr;
+    ++c.nextTree;
+    pruneAndRecurse(c, hp, bound);
+    --c.nextTree;
+    freeIsolated(&c.isolated, nullptr);
+    c.isolated = isolated2;
+    cleanUp(&hp);
+}
+
+// Deletes a first-forest leaf and cuts its counterpart off forest 2.
+void cutLeafPair(Context& c, nodeType* leaf1, nodeType* leaf2) {
+    cutLeafInTree1(c, leaf1, c.op);
+    cutLeafInTree2(c, leaf2, c.op, &c.isolated);
+}
+
+// The lowest common ancestor of two forest-2 leaves of one component, found
+// with min marks on their paths to the root; nullptr for different components.
+nodeType* commonAncestor(nodeType* f1, nodeType* f2) {
+    for (nodeType* v = f2->up; v != nullptr; v = v->up) v->min = 0;
+    for (nodeType* v = f1->up; v != nullptr; v = v->up) v->min = 1;
+    for (nodeType* v = f2->up; v != nullptr; v = v->up)
+        if (v->min == 1) return v;
+    return nullptr;
+}
+
+void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
+    nodeType* const r1 = hpp->head[0];
+    nodeType* const r2 = hpp->head[1];
+    auto freshCopy = [&] {
+        c.tip = nullptr;
+        return copyForestPairM(c, r1, r2);
+    };
+    auto finish = [&](headPairType& hp) {
+        cleanUp(&hp);
+        freeIsolated(&c.isolated, oldIsolated);
+    };
+    headPairType hp = freshCopy();
+
+    // Against the last tree, a distance-3 cherry needs one branch for a
+    // single forest: cut the sibling of the deeper mate.
+    if (c.nextTree == c.numTrees && singleAgreementForest(c.op) && isDistanceThreeTip(c.tipDist)) {
+        nodeType* m1 = c.tip->left->mate;
+        nodeType* m2 = c.tip->right->mate;
+        nodeType* deeper = (m1->up != nullptr && m1->up->up == m2->up) ? m1 : m2;
+        nodeType* s = otherChild(deeper->up, deeper);
+        if (c.tipDist == kTipDistanceThree) {
+            cutNodeInTree2(c, hp.head[1], s, c.op, 0);
+        } else {
+            if (!isLeaf(s)) internalStop("Unexpected non-leaf.");
+            cutLeafPair(c, s, s->mate);
+        }
+        pruneAndRecurse(c, hp, bound - 1);
+        finish(hp);
+        return;
+    }
+
+    // Branches 1 and 2: cut one leaf of the cherry.
+    for (int side = 0; side < 2; ++side) {
+        if (side == 1) hp = freshCopy();
+        nodeType* leaf = side == 0 ? c.tip->left : c.tip->right;
+        cutLeafPair(c, leaf, leaf->mate);
+        pruneAndRecurse(c, hp, bound - 1);
+        finish(hp);
+        if (stopNow(c)) return;
+    }
+
+    // Branch 3: keep the two leaves together.
+    hp = freshCopy();
+    nodeType* f1 = c.tip->left->mate;
+    nodeType* f2 = c.tip->right->mate;
+    nodeType* a = commonAncestor(f1, f2);
+    if (a != nullptr) {
+        int dist1 = multi::cutPathBelow(c, hp, f1, f2, a);
+        pruneAndRecurse(c, hp, bound - dist1);
+    }
+    finish(hp);
+}
+
+} // namespace
+
+void distanceMaf(Context& c, headPairType* hpp, int bound) {
+    if (bound < 0 || stopNow(c)) return;
+    nodeType* oldIsolated = c.isolated;
+    for (;;) {
+        int changed = reduceForest(hpp);
+        int moved = moveIsolatedMaf(c, hpp, &c.isolated, c.op);
+        if (moved < 0) {
+            treeDone(c, bound);
+            freeIsolated(&c.isolated, oldIsolated);
+            return;
+        }
+        if (changed == 0 && moved == 0) break;
+    }
+    // What the reduction settled stays for the caller to release.
+    oldIsolated = c.isolated;
+    nodeType* r1 = hpp->head[0];
+    if (isLeaf(r1->left) && isLeaf(r1->right)) {
+        multi::pushLastComponent(c, hpp);
+        treeDone(c, bound);
+        freeIsolated(&c.isolated, oldIsolated);
+        return;
+    }
+    branch(c, hpp, bound, oldIsolated);
+}

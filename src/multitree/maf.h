@@ -1,0 +1,10 @@
+// The multi-tree search for maximum agreement forests of three or more trees
+// (jobs rSPRDist, MAF and MAFs). Its results are effects: c.found, the
+// solution blocks on standard output and, for MAFs, the memo entries.
+#pragma once
+
+#include "core/context.h"
+
+// Searches below the pair hpp with bound cuts left. The pair is reduced in
+// place and stays with the caller.
+void distanceMaf(Context& c, headPairType* hpp, int bound);
