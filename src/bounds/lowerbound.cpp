@@ -10,28 +10,12 @@
 #include "bounds/simplegraph.h"
 #include "core/common.h"
 #include "driver/driver.h"
-#include "twotree/driver2.h"
-
-#if __has_include("multitree/maaf.h")
 #include "multitree/maaf.h"
-#define VORNIX_HAS_MULTITREE_MAAF 1
-#endif
+#include "twotree/driver2.h"
 
 namespace {
 
 using Table = std::vector<std::vector<int>>;
-
-// One level of the MAAF search over all distinct trees.
-void searchLevel(Context& c, headPairType* hp, int bound) {
-#ifdef VORNIX_HAS_MULTITREE_MAAF
-    distance(c, hp, bound);
-#else
-    (void)c;
-    (void)hp;
-    (void)bound;
-    internalStop("The MAAF bound needs the multi-tree search, which this build lacks.");
-#endif
-}
 
 // The edge file of a laid-out input tree, as the reader writes it.
 std::string edgeText(const Context& c, int t) {
@@ -150,7 +134,7 @@ int maafBound(Context& c, int start) {
     c.onAcyclicForest = recordExtraValue;
     do {
         c.nextTree = 2;
-        searchLevel(c, &hp, c.gBound);
+        distance(c, &hp, c.gBound);
         if (c.isolated != nullptr) {
             std::printf("error in isolated: ");
             while (c.isolated != nullptr) {
