@@ -10,8 +10,9 @@
 #
 # LB_TIME (default 60) is the time bound passed to LB, LB_CAP (default 180)
 # the wall-clock cap of one LB run, HN_CAP (default 60) that of one HN run
-# (0 skips HN). TREES and TAXA are space-separated lists to take. The table
-# goes to standard output.
+# (0 skips HN). TREES and TAXA are space-separated lists to take;
+# ONLY_PUBLISHED=1 keeps just the files with a published count. The table goes
+# to standard output.
 set -u
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -56,6 +57,8 @@ for taxa in ${TAXA:-10 20 30 40 50}; do
         for f in "$data"/inputs/used/"${taxa}"_leaves_*_trees_"${trees}"_trees_*.txt; do
             [ -e "$f" ] || continue
             name=$(basename "$f")
+            k=$(awk -v n="$name" '$1 == n && $2 == "Hybroscale" && $10 == "False" { print $5 }' "$published")
+            [ "${ONLY_PUBLISHED:-0}" = 1 ] && [ -z "$k" ] && continue
             read -r st secs < <(timed "$lb_cap" "$tmp/lb.out" "$exe" -LB "$f" "$lb_time")
             distinct=$(sed -n 's/.*#different trees: \([0-9]*\)\..*/\1/p' "$tmp/lb.out")
             final=$(sed -n 's/^\*\*\* Final lower bound: \([0-9]*\) \*\*\*$/\1/p' "$tmp/lb.out")
@@ -77,7 +80,6 @@ for taxa in ${TAXA:-10 20 30 40 50}; do
                     hn_secs=">$hn_cap"
                 fi
             fi
-            k=$(awk -v n="$name" '$1 == n && $2 == "Hybroscale" && $10 == "False" { print $5 }' "$published")
             printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$trees" "${distinct:--}" "$final" \
                 "${rmaaf:--}" "${rh:--}" "$hn" "${k:--}" "$secs" "$hn_secs"
             n=$((n + 1))

@@ -2,7 +2,8 @@
 // read back and held against the brute-force checker: the pairwise numbers,
 // the MAAF bound (the hybridization number of all the trees), the Extra bound
 // (never below the least extra value over every maximum acyclic agreement
-// forest) and the RH bound (the least length of 0-1 vectors).
+// forest) and the RH bound (the least length of 0-1 vectors); the MAAF bound
+// is also the tool's own multi-tree HN of the same trees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +150,11 @@ TEST(LowerBoundRuns, MatchTheBruteForce) {
                         }
                     ASSERT_TRUE(r.maaf.has_value()) << out.text;
                     EXPECT_EQ(*r.maaf, want.hybridizationNumber) << out.text;
+                    // and the multi-tree HN of the same trees
+                    const oracle::ToolOutput hn = oracle::runTool(VORNIX_EXE, "HN", trees, 60);
+                    EXPECT_NE(hn.text.find("size of an MAAF: " + std::to_string(*r.maaf) + "\n"),
+                              std::string::npos)
+                        << hn.text;
                     if (r.distinct <= 2) continue;
                     ASSERT_TRUE(r.extra && r.rmaaf && r.finalBound) << out.text;
                     const int least = leastExtra(trees, all, want.maafs);
