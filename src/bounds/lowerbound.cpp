@@ -114,9 +114,35 @@ int reorder(Context& c, PairStage& s) {
     return static_cast<int>(std::count(s.same.begin(), s.same.end(), 0));
 }
 
+// One run of the multi-tree search at c.gBound; reports and releases what a
+// faulty run leaves on the isolated list.
+void searchLevel(Context& c, headPairType* hp) {
+    c.found = 0;
+    c.nextTree = 2;
+    distance(c, hp, c.gBound);
+    if (c.isolated != nullptr) {
+        std::printf("error in isolated: ");
+        while (c.isolated != nullptr) {
+            nodeType* e = c.isolated;
+            std::printf("%d ", e->origin->id);
+            c.isolated = e->next;
+            freeNode(e);
+        }
+        std::printf("\n");
+    }
+}
+
+void ignoreForest(Context&) {}
+
 // The MAAF search over the distinct trees from the largest pairwise number
-// upward; every acyclic forest it reaches directly lowers globalLB. Returns
-// the MAAF bound.
+// upward; every acyclic forest of the first level that has one, reached
+// without repairing a cycle, lowers globalLB. Returns the MAAF bound.
+//
+// A level below the answer holds no acyclic forest however it is searched,
+// so each level is first tested as the single-answer search does (cherries
+// of distance 3 branch two ways, the first forest ends it); only the level
+// that succeeds is searched again visiting every forest. The forests and the
+// report are those of visiting every forest at every level.
 int maafBound(Context& c, int start) {
     c.treeArray.resize(c.numTrees);
     for (int i = 0; i < c.numTrees; ++i) c.treeArray[i] = i;
@@ -125,31 +151,23 @@ int maafBound(Context& c, int start) {
     c.hq.head[1] = c.hqq[0];
     pairFirstTwoTrees(c);
     c.tip = nullptr;
-    c.op = kMAAFs; // every forest of the last level is visited
+    c.op = kMAAFs;
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
     c.isolated = nullptr;
-    c.found = 0;
     c.globalLB = INT_MAX;
-    c.gBound = start;
-    c.onAcyclicForest = recordExtraValue;
-    do {
-        c.nextTree = 2;
-        distance(c, &hp, c.gBound);
-        if (c.isolated != nullptr) {
-            std::printf("error in isolated: ");
-            while (c.isolated != nullptr) {
-                nodeType* e = c.isolated;
-                std::printf("%d ", e->origin->id);
-                c.isolated = e->next;
-                freeNode(e);
-            }
-            std::printf("\n");
-        }
-        ++c.gBound;
-    } while (c.found == 0);
+    for (c.gBound = start;; ++c.gBound) {
+        c.op = kHN;
+        c.onAcyclicForest = ignoreForest;
+        searchLevel(c, &hp);
+        if (c.found == 0) continue;
+        c.op = kMAAFs;
+        c.onAcyclicForest = recordExtraValue;
+        searchLevel(c, &hp);
+        if (c.found != 0) break;
+    }
     c.onAcyclicForest = nullptr;
     cleanUp(&hp);
-    return c.gBound - 1;
+    return c.gBound;
 }
 
 } // namespace

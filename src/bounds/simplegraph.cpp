@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/job.h"
 
 namespace {
 
@@ -239,4 +240,7 @@ void recordExtraValue(Context& c) {
     int numVertices = 0, numEdges = 0;
     createSimpleGraph(c, &numVertices, &numEdges);
     if (numEdges < c.globalLB) c.globalLB = numEdges;
+    // No later forest can go below 0: the search may stop at this success as
+    // a single-answer search does, and the report stays the same.
+    if (c.globalLB == 0) c.op = kMAAF;
 }

@@ -34,5 +34,6 @@ void markVisited(nodeType* p);
 int isVisited(nodeType* p);
 
 // The lower-bound search's hook for one acyclic forest (its leaf-set array in
-// c.intArray): lowers c.globalLB to the forest's extra value.
+// c.intArray): lowers c.globalLB to the forest's extra value. Once that is 0
+// it turns the job into a single-answer one (c.op), so the search stops.
 void recordExtraValue(Context& c);
