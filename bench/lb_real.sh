@@ -10,7 +10,8 @@
 #
 # LB_TIME (default 60) is the time bound passed to LB, LB_CAP (default 180)
 # the wall-clock cap of one LB run, HN_CAP (default 60) that of one HN run
-# (0 skips HN). TREES and TAXA are space-separated lists to take;
+# (0 skips HN). TREES and TAXA are space-separated lists to take, IDS a glob
+# of the file numbers (default every one);
 # ONLY_PUBLISHED=1 keeps just the files with a published count. The table goes
 # to standard output.
 set -u
@@ -54,7 +55,7 @@ hn_known=0
 above=0
 for taxa in ${TAXA:-10 20 30 40 50}; do
     for trees in ${TREES:-3 4 5 6 7 8}; do
-        for f in "$data"/inputs/used/"${taxa}"_leaves_*_trees_"${trees}"_trees_*.txt; do
+        for f in "$data"/inputs/used/"${taxa}"_leaves_*_trees_"${trees}"_trees_${IDS:-*}.txt; do
             [ -e "$f" ] || continue
             name=$(basename "$f")
             k=$(awk -v n="$name" '$1 == n && $2 == "Hybroscale" && $10 == "False" { print $5 }' "$published")
@@ -64,8 +65,9 @@ for taxa in ${TAXA:-10 20 30 40 50}; do
             final=$(sed -n 's/^\*\*\* Final lower bound: \([0-9]*\) \*\*\*$/\1/p' "$tmp/lb.out")
             rmaaf=$(sed -n 's/^\*\*\* rMAAF bound: \([0-9]*\) \*\*\*$/\1/p' "$tmp/lb.out")
             [ -z "$rmaaf" ] && rmaaf=$(sed -n 's/^\*\*\* MAAF bound: \([0-9]*\) \*\*\*$/\1/p' "$tmp/lb.out")
-            rh=$(sed -n 's/^\*\*\* RH bound: \([0-9]*\) \*\*\*$/\1/p; s/^\*\*\* RH bound so far: \([0-9]*\) \*\*\*$/\1/p' \
-                "$tmp/lb.out" | tail -1)
+            # RH: the three-tree line, else the last r the program reached
+            rh=$(sed -n 's/^\*\*\* RH bound: \([0-9]*\) \*\*\*$/\1/p; s/^Initial r = \([0-9]*\)$/\1/p;
+                         s/^\*\*\* RH bound so far: \([0-9]*\) \*\*\*$/\1/p' "$tmp/lb.out" | tail -1)
             [ -z "$final" ] && final="$rmaaf"
             [ "$st" -ne 0 ] && final="-($st)"
             hn="-"
