@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -189,3 +190,34 @@ TEST(LowerBoundRuns, MatchTheBruteForce) {
 }
 
 } // namespace
+
+// Real bacterial gene-tree sets of 10 taxa with a published least number of
+// reticulation edges: the final bound may meet it, never pass it.
+TEST(LowerBoundRuns, NeverAboveAPublishedEdgeCount) {
+    const std::string dir = std::string(VORNIX_TEST_DATA) + "/oracle/real/";
+    std::ifstream table(dir + "published.tsv");
+    ASSERT_TRUE(table) << "missing " << dir << "published.tsv";
+    std::string line;
+    int checked = 0, met = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string file, k;
+        fields >> file >> k;
+        if (k == "-") continue;
+        std::ifstream in(dir + file);
+        ASSERT_TRUE(in) << "missing " << dir << file;
+        std::vector<std::string> trees;
+        for (std::string t; std::getline(in, t);)
+            if (t.find(';') != std::string::npos) trees.push_back(t);
+        const oracle::ToolOutput out = oracle::runTool(VORNIX_EXE, "LB", trees, 60);
+        ASSERT_EQ(out.status, 0) << file << "\n" << out.text;
+        const LbReport r = parse(out.text);
+        ASSERT_TRUE(r.finalBound.has_value()) << file << "\n" << out.text;
+        EXPECT_LE(*r.finalBound, std::stoi(k)) << file;
+        met += *r.finalBound == std::stoi(k) ? 1 : 0;
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
+    std::printf("%d sets: the final bound meets the published count on %d\n", checked, met);
+}
