@@ -10,6 +10,7 @@
 
 #include "batch/batch.h"
 #include "batch/options.h"
+#include "bounds/lowerbound.h"
 #include "core/fatal.h"
 #include "core/job.h"
 #include "core/traverse.h"
@@ -60,6 +61,25 @@ bool nextInt(const std::string& s, size_t& pos, int& out) {
 }
 
 [[noreturn]] void badEdgeFile() { inputError("Error in a temporary file"); }
+
+// Whole seconds, within what the solver's millisecond limit can hold.
+constexpr long kMaxTimeBound = 2147483;
+
+// The time bound: an optional sign and digits, nothing else, at most
+// kMaxTimeBound either way.
+bool parseTimeBound(const char* s, int* out) {
+    const char* p = s;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p == '\0') return false;
+    long v = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+        if (v > kMaxTimeBound) return false;
+    }
+    *out = static_cast<int>(s[0] == '-' ? -v : v);
+    return true;
+}
 
 } // namespace
 
@@ -212,7 +232,10 @@ int run(Context& c, int argc, char** argv) {
     c.op = op;
     int noILP = 0, timeBound = -1;
     if (argc - 1 == 3) {
-        timeBound = std::atoi(argv[3]);
+        if (!parseTimeBound(argv[3], &timeBound))
+            inputErrorf("Bad time bound: give whole seconds from -%ld to %ld (0 or less leaves out the "
+                        "integer program).\n",
+                        kMaxTimeBound, kMaxTimeBound);
         if (timeBound <= 0) noILP = 1;
     }
     loadTrees(c, treeFileText(readWholeFile(argv[2])));
@@ -221,10 +244,10 @@ int run(Context& c, int argc, char** argv) {
         for2trees(c, op == kLB ? kHN : op);
     } else {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        (void)noILP;
-        (void)timeBound;
-        if (op == kLB) inputError("Option LB with three or more trees is not available yet.");
-        forMultiTrees(c);
+        if (op == kLB)
+            lowerBound(c, noILP, timeBound);
+        else
+            forMultiTrees(c);
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();

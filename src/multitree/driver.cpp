@@ -16,6 +16,7 @@ void forMultiTrees(Context& c) {
     c.found = 0;
     do {
         c.nextTree = 2;
+        beginMultiSearch(c);
         if (isAcyclicJob(c.op))
             distance(c, &hp, c.gBound);
         else
@@ -27,8 +28,6 @@ void forMultiTrees(Context& c) {
             freeIsolated(&c.isolated, nullptr);
         }
         std::fflush(stdout);
-        c.switchSeen.clear();
-        c.switchSeenBytes = 0;
         ++c.gBound;
     } while (c.found == 0);
     c.memo.clear();

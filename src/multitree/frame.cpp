@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "multitree/approx.h"
+#include "multitree/maaf.h"
 #include "twotree/maf.h"
 
 namespace multi {
@@ -126,6 +127,15 @@ bool rememberForest(Context& c) {
     }
     return true;
 }
+
+} // namespace multi
+
+void beginMultiSearch(Context& c) {
+    c.switchSeen.clear();
+    c.switchSeenBytes = 0;
+}
+
+namespace multi {
 
 bool exploredBefore(Context& c, headPairType* hpp) {
     constexpr size_t kCapBytes = size_t{256} << 20;

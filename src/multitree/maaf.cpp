@@ -64,8 +64,15 @@ void reportIsolatedForest(Context& c) {
 // Returns false when the loop over the cycle must end.
 bool reportSplitForest(Context& c, nodeType*** m, int size) {
     if (lowerBoundMode(c)) {
+        // The hook weighs every acyclic forest of the bound, split ones too:
+        // a least value taken over fewer forests would claim too much. It
+        // starts from input trees at rest; the splits need only prev/next.
+        findClusters2(c, m[0], size, c.intArray.data());
+        for (int t : c.treeArray)
+            for (nodeType* v : c.direct[t]) v->debug = 0;
+        c.onAcyclicForest(c);
         c.found = 1;
-        return true;
+        return c.op != kHN;
     }
     firstSuccess(c);
     if (c.op == kHN) return false;

@@ -10,7 +10,12 @@
 
 // Searches below the pair hpp with bound cuts left; results are effects
 // (c.found, solution blocks, memo entries). The pair stays with the caller.
+// A caller starts every top-level search with beginMultiSearch.
 void distance(Context& c, headPairType* hpp, int bound);
+
+// Forgets the forests that the searches remember having explored: a new
+// search (another bound, job or hook) must explore them again.
+void beginMultiSearch(Context& c);
 
 // lcaPPP is the root matrix of an agreement forest of all trees (row j for
 // input tree c.treeArray[j]) whose component graph has the cycle `cycle`

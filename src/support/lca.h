@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/node.h"
@@ -28,6 +29,15 @@ struct LcaTree {
     std::vector<int> firstAppear; // by id - 1
     std::vector<int> lastAppear;  // by id - 1
     std::vector<int> M;           // (log_total + 1) rows of total2 positions
+
+    void swap(LcaTree& o) noexcept {
+        std::swap(total2, o.total2);
+        std::swap(log_total, o.log_total);
+        etour.swap(o.etour);
+        firstAppear.swap(o.firstAppear);
+        lastAppear.swap(o.lastAppear);
+        M.swap(o.M);
+    }
 };
 
 class LcaOracle {
@@ -37,6 +47,9 @@ public:
     bool build(const std::vector<nodeType*>& roots, int total);
     void release();
     bool built() const { return !trees_.empty(); }
+    // Exchanges the tables of trees a and b, for callers that reorder the
+    // input trees after building: queries then follow the trees' new places.
+    void swapTrees(int a, int b) { trees_[a].swap(trees_[b]); }
 
     // The vertex of tree j that is the lowest common ancestor of the vertices
     // numbered i and k (i == k gives the vertex itself).

@@ -499,10 +499,20 @@ std::string maskTimes(const std::string& text) {
                 break;
             }
         }
-        const std::string total = "*** Total time: ", tail = " ***";
-        if (line.rfind(total, 0) == 0 && line.size() >= total.size() + tail.size() &&
-            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-            line = total + kTimePlaceholder + tail;
+        // "<head>N<tail>" lines
+        static const std::pair<const char*, const char*> framed[] = {
+            {"*** Total time: ", " ***"},
+            {"Total time: ", "(s)"},
+            {"Time spent on computing the rMAAF bound: ", "(s)"},
+        };
+        for (const auto& [head, tailText] : framed) {
+            const std::string total = head, tail = tailText;
+            if (line.rfind(total, 0) == 0 && line.size() >= total.size() + tail.size() &&
+                line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+                line = total + kTimePlaceholder + tail;
+                break;
+            }
+        }
         out += line;
         if (!in.eof()) out += '\n';
     }

@@ -148,3 +148,26 @@ TEST(LcaOracleAncestor, AgreesWithTheLowestCommonAncestor) {
                 EXPECT_EQ(t.c.lca.isAncestorOrSelf(j, a, b), t.c.lca_f(j, a, b)->id == a)
                     << j << " " << a << " " << b;
 }
+
+TEST(LcaOracleSwap, QueriesFollowTheExchangedTrees) {
+    testutil::TestTrees t({"(((1,2),3),4);", "((1,(2,3)),4);", "(1,(2,(3,4)));"});
+    Context& c = t.c;
+    ASSERT_TRUE(c.lca.build(c.hqq, c.total));
+    std::vector<std::vector<nodeType*>> before(3);
+    for (int j = 0; j < 3; ++j)
+        for (int a = 1; a <= c.total; ++a)
+            for (int b = 1; b <= c.total; ++b) before[j].push_back(c.lca_f(j, a, b));
+    c.lca.swapTrees(0, 2);
+    std::swap(c.direct[0], c.direct[2]);
+    for (int j = 0; j < 3; ++j) {
+        const int was = j == 0 ? 2 : j == 2 ? 0 : 1;
+        size_t q = 0;
+        for (int a = 1; a <= c.total; ++a)
+            for (int b = 1; b <= c.total; ++b) {
+                EXPECT_EQ(c.lca_f(j, a, b), before[was][q++]) << j << " " << a << " " << b;
+                EXPECT_EQ(c.lca.isAncestorOrSelf(j, a, b), c.lca_f(j, a, b)->id == a);
+            }
+    }
+    c.lca.swapTrees(1, 1); // a tree with itself stays put
+    EXPECT_EQ(c.lca_f(1, 1, 2), before[1][1]);
+}

@@ -1,0 +1,269 @@
+#include "bounds/lowerbound.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "bounds/ilp.h"
+#include "bounds/simplegraph.h"
+#include "core/common.h"
+#include "driver/driver.h"
+#include "multitree/maaf.h"
+#include "twotree/driver2.h"
+
+namespace {
+
+using Table = std::vector<std::vector<int>>;
+
+// The edge file of a laid-out input tree, as the reader writes it.
+std::string edgeText(const Context& c, int t) {
+    std::string s = std::to_string(c.leaves) + "\n";
+    for (int v = c.leaves; v < c.total; ++v) {
+        const nodeType* p = c.direct[t][v];
+        const std::string id = std::to_string(p->id);
+        s += id + " " + std::to_string(p->left->id) + "\n" + id + " " + std::to_string(p->right->id) + "\n";
+    }
+    return s;
+}
+
+struct itemType {
+    int key;
+    int id;
+};
+
+void siftUp(std::vector<itemType>& heap, int k) {
+    for (; k > 1 && heap[k].key < heap[k / 2].key; k /= 2) std::swap(heap[k], heap[k / 2]);
+}
+
+void siftDown(std::vector<itemType>& heap, int k, int last) {
+    for (;;) {
+        int m = k;
+        if (2 * k <= last && heap[2 * k].key < heap[m].key) m = 2 * k;
+        if (2 * k + 1 <= last && heap[2 * k + 1].key < heap[m].key) m = 2 * k + 1;
+        if (m == k) return;
+        std::swap(heap[k], heap[m]);
+        k = m;
+    }
+}
+
+// What the first stage knows for the later ones.
+struct PairStage {
+    Table pairDist;            // by input number
+    std::vector<int> same;     // same[j]: tree j repeats an earlier tree
+    std::vector<int> swap;     // swap[pos]: input number of the tree now at pos
+    int largest = 0;           // the largest pairwise number
+    int first = 0, second = 1; // the pair that has it (input numbers)
+};
+
+void pairwiseNumbers(Context& c, PairStage& s) {
+    const int K = c.numTrees;
+    try {
+        s.same.assign(K, 0);
+        s.swap.resize(K);
+        s.pairDist.resize(K);
+    } catch (const std::bad_alloc&) {
+        outOfMemory("Out of memory");
+    }
+    for (auto& row : s.pairDist) {
+        try {
+            row.assign(K, 0);
+        } catch (const std::bad_alloc&) {
+            outOfMemory("Out of memory.");
+        }
+    }
+    for (int i = 0; i < K; ++i) s.swap[i] = i;
+    for (int i = 0; i < K; ++i) {
+        for (int j = i + 1; j < K; ++j) {
+            const int d = pairHybridizationNumber(c, i, j);
+            s.pairDist[i][j] = s.pairDist[j][i] = d;
+            std::printf("The distance between tree %d and tree %d is %d\n", i, j, d);
+            std::fflush(stdout);
+            if (d > s.largest) {
+                s.largest = d;
+                s.first = i;
+                s.second = j;
+            } else if (d == 0) {
+                s.same[j] = 1;
+            }
+        }
+        s.pairDist[i][i] = 0;
+    }
+}
+
+// Puts the pair with the largest number at positions 0 and 1 and the repeated
+// trees behind the distinct ones; returns the number of distinct trees.
+int reorder(Context& c, PairStage& s) {
+    const int K = c.numTrees;
+    auto exchange = [&](int a, int b, bool withSame) {
+        exchangeTrees(c, a, b);
+        std::swap(s.swap[a], s.swap[b]);
+        if (withSame) std::swap(s.same[a], s.same[b]);
+    };
+    exchange(0, s.first, true);
+    exchange(1, s.second, true);
+    if (s.same[1] == 1) inputError("The trees are identical.");
+    int i = 0, k = K - 1;
+    for (;;) {
+        while (i < K && s.same[i] == 0) ++i;
+        while (k >= 0 && s.same[k] == 1) --k;
+        if (i >= k) break;
+        exchange(i++, k--, false);
+    }
+    return static_cast<int>(std::count(s.same.begin(), s.same.end(), 0));
+}
+
+// One run of the multi-tree search at c.gBound; reports and releases what a
+// faulty run leaves on the isolated list.
+void searchLevel(Context& c, headPairType* hp) {
+    c.found = 0;
+    c.nextTree = 2;
+    beginMultiSearch(c);
+    distance(c, hp, c.gBound);
+    if (c.isolated != nullptr) {
+        std::printf("error in isolated: ");
+        while (c.isolated != nullptr) {
+            nodeType* e = c.isolated;
+            std::printf("%d ", e->origin->id);
+            c.isolated = e->next;
+            freeNode(e);
+        }
+        std::printf("\n");
+    }
+}
+
+void ignoreForest(Context&) {}
+
+// The MAAF search over the distinct trees from the largest pairwise number
+// upward; every acyclic forest of the first level that has one, reached
+// without repairing a cycle, lowers globalLB. Returns the MAAF bound.
+//
+// A level below the answer holds no acyclic forest however it is searched,
+// so each level is first tested as the single-answer search does (cherries
+// of distance 3 branch two ways, the first forest ends it); only the level
+// that succeeds is searched again visiting every forest. The forests and the
+// report are those of visiting every forest at every level.
+int maafBound(Context& c, int start) {
+    c.treeArray.resize(c.numTrees);
+    for (int i = 0; i < c.numTrees; ++i) c.treeArray[i] = i;
+    c.treeArray2 = {c.numTrees - 1, 0};
+    c.hq.head[0] = c.hqq[c.numTrees - 1];
+    c.hq.head[1] = c.hqq[0];
+    pairFirstTwoTrees(c);
+    c.tip = nullptr;
+    c.op = kMAAFs;
+    headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
+    c.isolated = nullptr;
+    c.globalLB = INT_MAX;
+    for (c.gBound = start;; ++c.gBound) {
+        c.op = kHN;
+        c.onAcyclicForest = ignoreForest;
+        searchLevel(c, &hp);
+        if (c.found == 0) continue;
+        c.op = kMAAFs;
+        c.onAcyclicForest = recordExtraValue;
+        searchLevel(c, &hp);
+        if (c.found != 0) break;
+    }
+    c.onAcyclicForest = nullptr;
+    cleanUp(&hp);
+    return c.gBound;
+}
+
+} // namespace
+
+int pairHybridizationNumber(const Context& c, int i, int j) {
+    Context pc;
+    pc.start = c.start;
+    buildInputTrees(pc, {edgeText(c, i), edgeText(c, j)});
+    pc.hq.head[0] = pc.hqq[0];
+    pc.hq.head[1] = pc.hqq[1];
+    return static_cast<int>(twoTreeNumber(pc, kHN));
+}
+
+int quickUpperBound(const Table& d) {
+    const int K = static_cast<int>(d.size());
+    std::vector<itemType> heap; // 1-based
+    try {
+        heap.resize(K);
+    } catch (const std::bad_alloc&) {
+        outOfMemory("Out of memory");
+    }
+    for (int k = 1; k < K; ++k) heap[k] = {d[0][k], k};
+    for (int k = 2; k < K; ++k) siftUp(heap, k);
+    // The least key leaves the heap into slot N; the others may come closer
+    // through it.
+    for (int N = K - 1; N >= 1; --N) {
+        std::swap(heap[1], heap[N]);
+        const int x = heap[N].id;
+        siftDown(heap, 1, N - 1);
+        for (int k = 1; k < N; ++k)
+            if (d[x][heap[k].id] < heap[k].key) {
+                heap[k].key = d[x][heap[k].id];
+                siftUp(heap, k);
+            }
+    }
+    int upB = 0;
+    for (int k = 1; k < K; ++k) upB += heap[k].key;
+    return upB;
+}
+
+void exchangeTrees(Context& c, int a, int b) {
+    std::swap(c.hqq[a], c.hqq[b]);
+    std::swap(c.direct[a], c.direct[b]);
+    c.lca.swapTrees(a, b);
+}
+
+void lowerBound(Context& c, int noILP, int timeBound) {
+    const int K = c.numTrees;
+    PairStage s;
+    pairwiseNumbers(c, s);
+    const int upB = quickUpperBound(s.pairDist);
+    c.numTrees = reorder(c, s);
+    std::printf("#leaves: %d\n", c.leaves);
+    std::printf("#trees: %d.  #different trees: %d.\n\n", K, c.numTrees);
+    std::printf("A quick upper bound on the reticulation number: %d\n\n", upB);
+    std::fflush(stdout);
+
+    // d(i, j) by position
+    auto d = [&s](int i, int j) { return s.pairDist[s.swap[i]][s.swap[j]]; };
+    int lb = 0;
+    if (c.numTrees > 2) {
+        const int maaf = maafBound(c, s.largest);
+        // A search that only ever repaired cyclic forests computed no extra
+        // value; the MAAF bound alone holds.
+        const int extra = c.globalLB == INT_MAX ? 0 : c.globalLB;
+        c.end = nowSeconds();
+        std::printf("MAAF bound: %d\n", maaf);
+        std::printf("Extra bound: %d\n", extra);
+        lb = maaf + extra;
+        std::printf("*** rMAAF bound: %d ***\n", lb);
+    } else {
+        c.end = nowSeconds();
+        std::printf("*** MAAF bound: %d ***\n", s.largest);
+    }
+    std::printf("Time spent on computing the rMAAF bound: %ld(s)\n\n", c.end - c.start);
+    std::fflush(stdout);
+    std::printf("Elapsed time: %ld\n", c.end - c.start);
+
+    if (c.numTrees > 2 && noILP == 0) {
+        if (c.numTrees == 3) {
+            const int rh = rhBoundThree(d(0, 1), d(0, 2), d(1, 2));
+            std::printf("*** RH bound: %d ***\n", rh);
+            lb = std::max(lb, rh);
+        } else {
+            std::printf("Initial r = %d\n", lb);
+            std::fflush(stdout);
+            PositionDistances pos(c.numTrees, std::vector<int>(c.numTrees, 0));
+            for (int i = 0; i < c.numTrees; ++i)
+                for (int j = 0; j < c.numTrees; ++j)
+                    if (i != j) pos[i][j] = d(i, j);
+            lb = std::max(lb, rhBound(pos, lb, timeBound));
+        }
+        std::printf("\n*** Final lower bound: %d ***\n\n", lb);
+    }
+    c.end = nowSeconds();
+    std::printf("Total time: %ld(s)\n", c.end - c.start);
+    std::fflush(stdout);
+}
