@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/rootmatrix.h"
 #include "multitree/frame.h"
 #include "network/output.h"
 
@@ -12,16 +13,6 @@ using multi::otherChild;
 
 bool stopNow(const Context& c) { return stopsAtFirst(c.op) && c.found != 0; }
 bool lowerBoundMode(const Context& c) { return c.onAcyclicForest != nullptr; }
-
-nodeType*** newMatrix(int rows, int cols) {
-    auto*** m = new (std::nothrow) nodeType**[rows];
-    if (m == nullptr) outOfMemory("Out of memory.");
-    for (int j = 0; j < rows; ++j) {
-        m[j] = new (std::nothrow) nodeType*[cols > 0 ? cols : 1];
-        if (m[j] == nullptr) outOfMemory("Out of memory.");
-    }
-    return m;
-}
 
 void pruneAndRecurse(Context& c, headPairType& hp, int b) {
     if (multi::pruningTestPasses(c, hp, b)) distance(c, &hp, b);
@@ -274,70 +265,12 @@ void restoreMarks(Context& c, const int* treeArray, int numTrees) {
 }
 
 nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP, const int* treeArray, int numTrees) {
-    int count = 0;
-    for (int i = 0; array[i] >= 0; ++i)
-        if (array[i] == 0) ++count;
-    *forest_sizeP = count;
-    nodeType*** m = newMatrix(numTrees, count);
-    for (int j = 0; j < numTrees; ++j) {
-        const int T = treeArray[j];
-        for (nodeType* v : c.direct[T]) v->num = 0;
-    }
+    *forest_sizeP = countComponents(array);
+    nodeType*** m = newMatrix(numTrees, *forest_sizeP);
+    for (int j = 0; j < numTrees; ++j)
+        for (nodeType* v : c.direct[treeArray[j]]) v->num = 0;
     restoreMarks(c, treeArray, numTrees);
-    for (int j = 0; j < numTrees; ++j) {
-        const int T = treeArray[j];
-        int h = 0;
-        for (int k = 0; k < count; ++k) {
-            int end = h;
-            while (array[end] != 0) ++end;
-            // Consecutive leaves in the tree's order meet at exactly the
-            // branching vertices of the component's embedding.
-            quickSort(array, h, end - 1, T, c.direct);
-            nodeType* v = c.direct[T][array[h] - 1];
-            if (v->id != array[h]) internalStop("error in the direct array");
-            v->debug = 1;
-            nodeType* top = v;
-            for (int i = h + 1; i < end; ++i) {
-                c.direct[T][array[i] - 1]->debug = 1;
-                c.lca_f(T, array[i - 1], array[i])->debug = 1;
-                top = c.lca_f(T, top->id, array[i]);
-            }
-            m[j][k] = top;
-            top->debug = 2;
-            h = end + 1;
-        }
-        // Link every embedding vertex to its two parts, climbing from each
-        // leaf to the nearest marked ancestor; leaves in increasing order
-        // link each vertex once.
-        for (int id = 1; id <= c.leaves; ++id) {
-            nodeType* p = c.direct[T][id - 1];
-            p->num = id;
-            if (p->debug > 1) continue;
-            int b = id;
-            for (;;) {
-                nodeType* child = p;
-                nodeType* g = p->up;
-                while (g->debug == 0) {
-                    child = g;
-                    g = g->up;
-                }
-                if (g->left == child)
-                    g->prev = p;
-                else
-                    g->next = p;
-                if (g->num == 0 || g->num > b) g->num = b;
-                if (g->prev != nullptr && g->next != nullptr && g->prev->num > g->next->num) {
-                    nodeType* t = g->prev;
-                    g->prev = g->next;
-                    g->next = t;
-                }
-                p->debug = 3;
-                if (g->debug > 1) break;
-                p = g;
-                b = g->num;
-            }
-        }
-    }
+    fillRootMatrix(c, array, m, treeArray, numTrees);
     return m;
 }
 

@@ -6,6 +6,7 @@
 // components on a cycle while the budget lasts.
 #pragma once
 
+#include "core/rootmatrix.h"
 #include "support/graph.h"
 
 // Searches below the pair hpp with bound cuts left; results are effects
@@ -31,6 +32,5 @@ void cutMoreMulti(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees
 // the two parts its component splits into there, prev holding the least leaf.
 // Release with freeMatrix(result, numTrees).
 nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP, const int* treeArray, int numTrees);
-void freeMatrix(nodeType*** matrix, int rows);
 // Puts debug, next and prev of the listed input trees back to rest.
 void restoreMarks(Context& c, const int* treeArray, int numTrees);

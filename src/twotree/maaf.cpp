@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "core/common.h"
+#include "core/rootmatrix.h"
 #include "twotree/maf.h"
 #include "twotree/searchnode.h"
 
@@ -15,16 +17,6 @@ nodeType* other(nodeType* parent, nodeType* child) {
 
 bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && other(f->up, f)->id == c.leaves;
-}
-
-nodeType*** newMatrix(int rows, int cols) {
-    auto*** m = new (std::nothrow) nodeType**[rows];
-    if (m == nullptr) outOfMemory("Out of memory.");
-    for (int j = 0; j < rows; ++j) {
-        m[j] = new (std::nothrow) nodeType*[cols > 0 ? cols : 1];
-        if (m[j] == nullptr) outOfMemory("Out of memory.");
-    }
-    return m;
 }
 
 struct MaafNode : SearchNode {
@@ -111,69 +103,13 @@ void resetScratch(Context& c) {
     }
 }
 
-void freeMatrix(nodeType*** matrix, int rows) {
-    for (int j = 0; j < rows; ++j) delete[] matrix[j];
-    delete[] matrix;
-}
-
 nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP) {
-    int count = 0;
-    for (int i = 0; array[i] >= 0; ++i)
-        if (array[i] == 0) ++count;
-    *forest_sizeP = count;
-    nodeType*** m = newMatrix(c.numTrees, count);
+    *forest_sizeP = countComponents(array);
+    nodeType*** m = newMatrix(c.numTrees, *forest_sizeP);
     resetScratch(c);
-    for (int j = 0; j < c.numTrees; ++j) {
-        int h = 0;
-        for (int k = 0; k < count; ++k) {
-            int end = h;
-            while (array[end] != 0) ++end;
-            quickSort(array, h, end - 1, j, c.direct);
-            nodeType* v = c.direct[j][array[h] - 1];
-            if (v->id != array[h]) internalStop("error in the direct array");
-            v->debug = 1;
-            nodeType* top = v;
-            for (int i = h + 1; i < end; ++i) {
-                nodeType* leaf = c.direct[j][array[i] - 1];
-                leaf->debug = 1;
-                c.lca_f(j, array[i - 1], array[i])->debug = 1;
-                top = c.lca_f(j, top->id, array[i]);
-            }
-            m[j][k] = top;
-            top->debug = 2;
-            h = end + 1;
-        }
-        // Each marked vertex learns the two parts its component splits into
-        // there: prev is the part holding the smaller leaf number.
-        for (int id = 1; id <= c.leaves; ++id) {
-            nodeType* p = c.direct[j][id - 1];
-            p->num = id;
-            if (p->debug > 1) continue;
-            int t = id;
-            for (;;) {
-                nodeType* child = p;
-                nodeType* r = p->up;
-                while (r->debug == 0) {
-                    child = r;
-                    r = r->up;
-                }
-                if (r->left == child)
-                    r->prev = p;
-                else
-                    r->next = p;
-                if (r->num == 0 || r->num > t) r->num = t;
-                if (r->prev != nullptr && r->next != nullptr && r->prev->num > r->next->num) {
-                    nodeType* tmp = r->prev;
-                    r->prev = r->next;
-                    r->next = tmp;
-                }
-                p->debug = 3;
-                if (r->debug > 1) break;
-                p = r;
-                t = r->num;
-            }
-        }
-    }
+    std::vector<int> trees(c.numTrees);
+    for (int j = 0; j < c.numTrees; ++j) trees[j] = j;
+    fillRootMatrix(c, array, m, trees.data(), c.numTrees);
     return m;
 }
 

@@ -6,6 +6,7 @@
 // on a cycle, one split per unit of the remaining bound.
 #pragma once
 
+#include "core/rootmatrix.h"
 #include "support/graph.h"
 #include "twotree/solution.h"
 
@@ -18,6 +19,5 @@ void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int
 // The root matrix of the forest whose leaf-set array is array; also leaves on
 // every input vertex the two parts its component splits into there (prev/next).
 nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP);
-void freeMatrix(nodeType*** matrix, int rows);
 // Puts the scratch fields of the input trees back to rest.
 void resetScratch(Context& c);

@@ -1,0 +1,22 @@
+// Root matrices of agreement forests: entry [j][k] is the vertex of an input
+// tree at which component k of a leaf-set array is rooted. The acyclicity
+// tests of both searches build their component graphs from one.
+#pragma once
+
+#include "core/context.h"
+
+// rows x cols, never empty rows; "Out of memory." when it cannot be had.
+nodeType*** newMatrix(int rows, int cols);
+void freeMatrix(nodeType*** matrix, int rows);
+
+// Number of components in a leaf-set array.
+int countComponents(const int* array);
+
+// Fills m (numTrees x the components of array) over the input trees listed
+// in treeArray, whose debug, num, prev and next must be at rest (0, null).
+// Sorts each component's leaves by the tree's left-to-right order and leaves
+// the embedding marks: debug (1 leaves and branching vertices, 2 roots, 3
+// linked), num (least leaf below within the component) and, on every
+// branching vertex, prev and next: the two parts its component splits into
+// there, prev holding the least leaf.
+void fillRootMatrix(Context& c, int* array, nodeType*** m, const int* treeArray, int numTrees);
