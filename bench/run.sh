@@ -69,7 +69,7 @@ if [ "${REAL_HN:-0}" = 1 ]; then
     echo "running HN on $data/*_2_trees_*.txt ..." >&2
     out="$(mktemp)"
     {
-        echo "# HN of the two-tree files of $data, each under timeout $cap s"
+        echo "# HN of the two-tree files of ../shared/data/tree-child-code/real_world/inputs/used (beside the project), each under timeout $cap s"
         echo "# file leaves exit HN wall_s user_s"
         for f in "$data"/*_2_trees_*.txt; do
             [ -f "$f" ] || continue
