@@ -213,6 +213,26 @@ TEST(BatchValues, AgainstAReferenceMatchesThePairwiseRows) {
     }
 }
 
+TEST(BatchValues, NexusFilesGiveTheTablesOfTheirNewickEquivalents) {
+    const std::string nexus = std::string(VORNIX_TEST_DATA) + "/nexus/";
+    const std::pair<const char*, const char*> files[] = {{"posterior.trees", "posterior.newick"},
+                                                         {"mixed_case.nex", "mixed_case.newick"}};
+    for (const auto& [nexusFile, newickFile] : files) {
+        const std::string other = nexus + nexusFile;
+        const std::string newick = nexus + newickFile;
+        for (const char* option : {"-rSPRDist", "-HN"}) {
+            SCOPED_TRACE(std::string(nexusFile) + " " + option);
+            const std::string expected = masked(table({option, "--pairwise", newick}));
+            ASSERT_GE(lines(expected).size(), 2u);
+            EXPECT_EQ(masked(table({option, "--pairwise", other})), expected);
+            const std::string reference = temp("reference.newick");
+            writeFile(reference, lines(readFile(newick))[0] + "\n");
+            EXPECT_EQ(masked(table({option, "--against", reference, other})),
+                      masked(table({option, "--against", reference, newick})));
+        }
+    }
+}
+
 TEST(BatchRun, TheTableIsTheSameForAnyNumberOfJobs) {
     const std::vector<std::string> args{"-HN", "--pairwise", data("collection.newick")};
     auto withJobs = [&](const char* jobs) {
