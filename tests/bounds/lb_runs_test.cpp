@@ -1,9 +1,9 @@
 // Whole LB runs on random sets of three to five trees of up to eight taxa,
 // read back and held against the brute-force checker: the pairwise numbers,
 // the MAAF bound (the hybridization number of all the trees), the Extra bound
-// (never below the least extra value over every maximum acyclic agreement
-// forest) and the RH bound (the least length of 0-1 vectors); the MAAF bound
-// is also the tool's own multi-tree HN of the same trees.
+// (the least extra value over every maximum acyclic agreement forest: a
+// larger one would claim too much, a smaller one means a forest was missed) and the RH bound (the least
+// length of 0-1 vectors); the MAAF bound is also the tool's own multi-tree HN of the same trees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,7 +118,7 @@ int leastVectorLength(const PositionDistances& d) {
 }
 
 TEST(LowerBoundRuns, MatchTheBruteForce) {
-    int runs = 0, strongerExtra = 0, extraOne = 0, rhAbove = 0;
+    int runs = 0, extraOne = 0, rhAbove = 0;
     for (int K = 3; K <= 5; ++K)
         for (int taxa = 4; taxa <= 8; taxa += 2)
             for (int moves = 1; moves <= 3; ++moves)
@@ -159,8 +159,7 @@ TEST(LowerBoundRuns, MatchTheBruteForce) {
                     if (r.distinct <= 2) continue;
                     ASSERT_TRUE(r.extra && r.rmaaf && r.finalBound) << out.text;
                     const int least = leastExtra(trees, all, want.maafs);
-                    EXPECT_GE(*r.extra, least) << out.text;
-                    if (*r.extra > least) ++strongerExtra;
+                    EXPECT_EQ(*r.extra, least) << out.text;
                     if (*r.extra == 1) ++extraOne;
                     EXPECT_EQ(*r.rmaaf, *r.maaf + *r.extra);
                     // the RH bound of the distinct trees (duplicates drop out)
@@ -184,9 +183,7 @@ TEST(LowerBoundRuns, MatchTheBruteForce) {
                     if (*r.rh > *r.rmaaf) ++rhAbove;
                 }
     EXPECT_GT(runs, 30);
-    // forests repaired by extra splits get no extra value; say how often that mattered
-    std::printf("%d runs: Extra bound 1 in %d, above the least over all MAAFs in %d; RH above rMAAF in %d\n",
-                runs, extraOne, strongerExtra, rhAbove);
+    std::printf("%d runs: Extra bound 1 in %d; RH above rMAAF in %d\n", runs, extraOne, rhAbove);
 }
 
 } // namespace
