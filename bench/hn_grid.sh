@@ -35,26 +35,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# secs <outfile> <command...>: CPU seconds of one run, to the millisecond
-# (wall time capped at CAP); the output stays in outfile.
-secs() {
-    local out="$1"
-    shift
-    {
-        TIMEFORMAT='%3U %3S'
-        time {
-            timeout "$cap" "$@" >"$out" 2>&1
-            echo $? >"$work/rc"
-        }
-    } 2>"$work/time"
-    if [ "$(cat "$work/rc")" -eq 124 ]; then
-        echo ">$cap"
-    else
-        awk '{ printf "%.3f", $1 + $2 }' "$work/time"
-    fi
-}
-
-median() { tr ' ' '\n' | sed 's/^>//' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+. "$here/cputime.sh"
 hn() { sed -n 's/.*\*\*\* Hybridization number: \([0-9]*\).*/\1/p' "$1"; }
 
 if [ -n "$old" ]; then
