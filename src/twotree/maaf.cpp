@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <new>
-#include <vector>
 
 #include "core/common.h"
 #include "core/rootmatrix.h"
@@ -107,9 +106,8 @@ nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP) {
     *forest_sizeP = countComponents(array);
     nodeType*** m = newMatrix(c.numTrees, *forest_sizeP);
     resetScratch(c);
-    std::vector<int> trees(c.numTrees);
-    for (int j = 0; j < c.numTrees; ++j) trees[j] = j;
-    fillRootMatrix(c, array, m, trees.data(), c.numTrees);
+    // The input trees are listed in order (as createGraph reads them too).
+    fillRootMatrix(c, array, m, c.treeArray.data(), c.numTrees);
     return m;
 }
 
