@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "core/common.h"
+#include "core/finished.h"
 #include "core/rootmatrix.h"
 #include "twotree/maf.h"
 #include "twotree/searchnode.h"
@@ -18,7 +20,49 @@ bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && other(f->up, f)->id == c.leaves;
 }
 
+void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op, int* foundP,
+            probType* globalProbP, int gBound, Finished parent);
+
+// The disjoint cycles among the finished components (the isolated list).
+// Each component's roots are found once and kept on its record (dist and
+// root, root negated to say so): isolated records are never copied, and a
+// reused record has every field rewritten.
+int cyclesOf(Context& c, nodeType* isolated, nodeType* head2, const Finished& parent) {
+    thread_local std::vector<int> roots, leaves;
+    const int trees[2] = {c.treeArray[0], c.treeArray[1]};
+    bool fresh = false;
+    for (nodeType* e = isolated; e != nullptr && !fresh; e = e->next) fresh = !isLeaf(e->origin) && e->root >= 0;
+    if (fresh) {
+        markComponentTops(isolated, head2, 1);
+        for (nodeType* e = isolated; e != nullptr; e = e->next) {
+            if (isLeaf(e->origin) || e->root < 0) continue;
+            roots.clear();
+            componentRoots(c, e->origin, trees, 2, leaves, roots);
+            e->dist = roots[0];
+            e->root = -roots[1];
+        }
+        markComponentTops(isolated, head2, 0);
+    }
+    roots.clear();
+    int n = 0, added = 0; // the components finished since the mark come first
+    bool isNew = true;
+    for (nodeType* e = isolated; e != nullptr; e = e->next) {
+        if (e == parent.mark) isNew = false;
+        if (isLeaf(e->origin)) continue;
+        roots.push_back(e->dist);
+        roots.push_back(-e->root);
+        ++n;
+        if (isNew) ++added;
+    }
+    return finishedCycles(c, trees, 2, roots, n, added, parent.cycles);
+}
+
 struct MaafNode : SearchNode {
+    Finished fin{};
+
+    // The exact test, with one split more for every cycle already certain.
+    bool test(headPairType& hp, int k) { return exactTest(hp, k + fin.cycles); }
+
     // The tip leaf that branch 1 cuts.
     nodeType* chooseU(nodeType* tip, int kind) {
         if (enumeratesAll(op) || kind != kTipDistanceThree) return tip->left;
@@ -30,7 +74,7 @@ struct MaafNode : SearchNode {
     }
 
     void recurse(headPairType& hp, int k) {
-        distance(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound);
+        search(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound, fin);
     }
 
     void cutTipLeaf(nodeType* leaf) {
@@ -153,6 +197,13 @@ void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int
 
 void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
               int* foundP, probType* globalProbP, int gBound) {
+    search(c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound, Finished{});
+}
+
+namespace {
+
+void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op, int* foundP,
+            probType* globalProbP, int gBound, Finished parent) {
     MaafNode n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
     if (bound < 0 || n.stopNow()) return;
     for (;;) {
@@ -162,6 +213,13 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
         if (changed == 0 && moved == 0) break;
     }
     n.oldIsolated = *isolatedP;
+    n.fin = parent;
+    if (newComponentSince(*isolatedP, parent.mark)) n.fin.cycles = cyclesOf(c, *isolatedP, hpp->head[1], parent);
+    n.fin.mark = *isolatedP;
+    // A new cycle makes one more split certain: the pair must agree within the rest.
+    if (n.fin.cycles > parent.cycles &&
+        (n.fin.cycles > bound || mafValueWithin(hpp, bound - n.fin.cycles, nullptr, &c.deadline) == 0))
+        return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
         n.complete();
@@ -179,7 +237,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
     if (!skip1) {
         const char leftCuttable = u->isCuttable;
         n.cutTipLeaf(u);
-        if (n.exactTest(hp, 1) && leftCuttable) n.recurse(hp, 1);
+        if (n.test(hp, 1) && leftCuttable) n.recurse(hp, 1);
         n.finishBranch(hp);
         if (n.stopNow()) return;
         hp = n.againCopy(tipSource, &tip);
@@ -193,7 +251,7 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
     if (!skip2) {
         const char rightCuttable = v->isCuttable;
         n.cutTipLeaf(v);
-        if (n.exactTest(hp, 1) && rightCuttable) n.recurse(hp, 1);
+        if (n.test(hp, 1) && rightCuttable) n.recurse(hp, 1);
         n.finishBranch(hp);
         if (n.stopNow()) return;
         hp = n.againCopy(tipSource, &tip);
@@ -201,6 +259,8 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
 
     // Branch 3: keep both.
     n.keepBoth(
-        hp, tip, [&](headPairType& h, int k) { return n.exactTest(h, k); },
+        hp, tip, [&](headPairType& h, int k) { return n.test(h, k); },
         [&](headPairType& h, int k) { n.recurse(h, k); });
 }
+
+} // namespace
