@@ -965,7 +965,10 @@ namespace {
 // flat state (parents in both trees and the leaves' counterparts), compared
 // in full: the answer depends on nothing else. A slot is overwritten by a
 // later pair that hashes to it; the table is cleared when its keys pass
-// kMemoBytes.
+// kMemoBytes. The acyclic search on a hard pair asks about some hundred
+// thousand pairs in turn, and a miss costs a search: a table that keeps them
+// (2^18 slots, 10 MB of slots) misses one question in 300 where 2^14 slots
+// missed one in 60.
 class WithinMemo {
 public:
     // Sets the key of s; returns 1 or 0 when the answer for bound is known,
@@ -1011,8 +1014,8 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 1 << 14;
-    static constexpr size_t kMemoBytes = size_t{32} << 20;
+    static constexpr size_t kSlots = 1 << 18;
+    static constexpr size_t kMemoBytes = size_t{128} << 20;
     struct Slot {
         uint64_t hash = 0;
         std::vector<uint16_t> key;
