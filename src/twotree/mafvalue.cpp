@@ -967,8 +967,8 @@ namespace {
 // later pair that hashes to it; the table is cleared when its keys pass
 // kMemoBytes. The acyclic search on a hard pair asks about some hundred
 // thousand pairs in turn, and a miss costs a search: a table that keeps them
-// (2^18 slots, 10 MB of slots) misses one question in 300 where 2^14 slots
-// missed one in 60.
+// (2^18 slots, 10 MB) misses one question in 300 where 2^14 slots missed one
+// in 60. It grows to that size only when asked that much.
 class WithinMemo {
 public:
     // Sets the key of s; returns 1 or 0 when the answer for bound is known,
@@ -983,8 +983,8 @@ public:
         uint64_t h = 0x9e3779b97f4a7c15ULL;
         for (uint16_t w : key_) h = (h ^ w) * 0x100000001b3ULL;
         hash_ = h ^ (h >> 29);
-        if (slots_.empty()) slots_.resize(kSlots);
-        const Slot& slot = slots_[hash_ & (kSlots - 1)];
+        if (slots_.empty()) slots_.resize(kSlotsFirst);
+        const Slot& slot = slots_[hash_ & (slots_.size() - 1)];
         if (slot.hash != hash_ || slot.key != key_) return -1;
         if (bound >= slot.yes) return 1;
         if (bound <= slot.no) return 0;
@@ -992,13 +992,16 @@ public:
     }
     // Records the answer for the key set by the last find.
     void store(int bound, bool yes) {
-        Slot& slot = slots_[hash_ & (kSlots - 1)];
+        Slot& slot = slots_[hash_ & (slots_.size() - 1)];
         if (slot.hash != hash_ || slot.key != key_) {
             if (bytes_ + key_.size() * sizeof(uint16_t) > kMemoBytes) {
-                slots_.assign(kSlots, Slot{});
+                slots_.assign(slots_.size(), Slot{});
                 bytes_ = 0;
+                filled_ = 0;
+            } else if (slot.key.empty() && ++filled_ * 2 > slots_.size() && slots_.size() < kSlotsMax) {
+                grow();
             }
-            Slot& fresh = slots_[hash_ & (kSlots - 1)];
+            Slot& fresh = slots_[hash_ & (slots_.size() - 1)];
             bytes_ -= fresh.key.size() * sizeof(uint16_t);
             fresh.hash = hash_;
             fresh.key = key_;
@@ -1006,7 +1009,7 @@ public:
             fresh.no = -1;
             bytes_ += key_.size() * sizeof(uint16_t);
         }
-        Slot& cur = slots_[hash_ & (kSlots - 1)];
+        Slot& cur = slots_[hash_ & (slots_.size() - 1)];
         if (yes)
             cur.yes = std::min(cur.yes, bound);
         else
@@ -1014,7 +1017,10 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 1 << 18;
+    // A small table first (a small pair asks little), four times larger
+    // whenever half is filled, up to kSlotsMax.
+    static constexpr size_t kSlotsFirst = 1 << 14;
+    static constexpr size_t kSlotsMax = 1 << 18;
     static constexpr size_t kMemoBytes = size_t{128} << 20;
     struct Slot {
         uint64_t hash = 0;
@@ -1026,6 +1032,14 @@ private:
     std::vector<uint16_t> key_;
     uint64_t hash_ = 0;
     size_t bytes_ = 0;
+    size_t filled_ = 0; // slots holding a key
+    // Every entry keeps its place: its new index extends the old one by two bits.
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 4, Slot{});
+        for (Slot& x : old)
+            if (!x.key.empty()) slots_[x.hash & (slots_.size() - 1)] = std::move(x);
+    }
 };
 
 } // namespace
