@@ -8,7 +8,7 @@
 
 const char* const kTableHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies";
 
-PairList::PairList(long long trees, bool pairwise) : trees_(trees), pairwise_(pairwise) {
+PairList::PairList(long long trees, bool pairwise) : pairwise_(pairwise) {
     if (!pairwise) {
         size_ = trees;
         return;

@@ -16,7 +16,6 @@ public:
     std::pair<long long, long long> at(long long p) const;
 
 private:
-    long long trees_;
     bool pairwise_;
     long long size_;
     std::vector<long long> rowStart_; // pairwise: position of (i, i+1)

@@ -6,10 +6,11 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,10 +65,46 @@ Outcome runOn(const Scratch& scratch, const std::string& option, const fs::path&
     return r;
 }
 
-// Times are whole seconds and may differ between two runs.
+// Times are whole seconds and may differ between two runs. (No std::regex:
+// GCC's sanitizer build warns inside it.)
 std::string maskTimes(const std::string& s) {
-    static const std::regex times(R"((Elapsed time: |Time: |Time so far: |\*\*\* Total time: )[0-9]+)");
-    return std::regex_replace(s, times, "$1N");
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t next = std::string::npos, len = 0;
+        for (const char* p : {"Elapsed time: ", "Time so far: ", "*** Total time: ", "Time: "}) {
+            const size_t at = s.find(p, i);
+            if (at < next || (at == next && at != std::string::npos && std::strlen(p) > len)) {
+                next = at;
+                len = std::strlen(p);
+            }
+        }
+        if (next == std::string::npos) break;
+        size_t end = next + len;
+        out.append(s, i, end - i);
+        if (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) {
+            while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+            out += 'N';
+        }
+        i = end;
+    }
+    out.append(s, i, std::string::npos);
+    return out;
+}
+
+// The network line just above the "*** End of Solution 1" line, or "".
+std::string networkBeforeEnd(const std::string& out) {
+    const size_t at = out.find(" End of Solution 1");
+    if (at == std::string::npos) return "";
+    const size_t starsStart = out.rfind('\n', at);
+    if (starsStart == std::string::npos || starsStart == 0 || at == starsStart + 1) return "";
+    for (size_t i = starsStart + 1; i < at; ++i)
+        if (out[i] != '*') return "";
+    const size_t prev = out.rfind('\n', starsStart - 1);
+    if (prev == std::string::npos) return "";
+    std::string line = out.substr(prev + 1, starsStart - prev - 1);
+    if (line.size() < 2 || line.front() != '(' || line.back() != ')') return "";
+    return line;
 }
 
 TEST(WholeRun, MalformedTreesAreRefusedInOneLine) {
@@ -129,10 +166,8 @@ TEST(WholeRun, TaxonNamedDummyIsPrintedQuoted) {
 
     // the network names it so that it reads back as the same taxon
     Outcome maaf = runOn(scratch, "-MAAF", f);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(maaf.out, m, std::regex(R"(\n(\(.*\))\n\*+ End of Solution 1)")))
-        << maaf.out;
-    std::string network = m[1];
+    const std::string network = networkBeforeEnd(maaf.out);
+    ASSERT_FALSE(network.empty()) << maaf.out;
     EXPECT_NE(network.find("'dummy'"), std::string::npos) << network;
 }
 
