@@ -32,8 +32,8 @@ void componentRoots(const Context& c, nodeType* top, const int* trees, int nTree
     }
 }
 
-int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n, int added,
-                   int known) {
+int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n,
+                   int added, int known) {
     if (n < 2) return known;
     // arc i -> j: i's root on or above j's root in one of the trees
     auto arcOf = [&](int i, int j) {

@@ -36,5 +36,5 @@ void componentRoots(const Context& c, nodeType* top, const int* trees, int nTree
 // A lower bound on the vertex-disjoint cycles of the component graph of n
 // components whose roots (n rows of nTrees vertex numbers) are given; the
 // first `added` rows are new since a graph with `known` disjoint cycles.
-int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n, int added,
-                   int known);
+int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n,
+                   int added, int known);

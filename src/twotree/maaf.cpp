@@ -20,8 +20,8 @@ bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && other(f->up, f)->id == c.leaves;
 }
 
-void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op, int* foundP,
-            probType* globalProbP, int gBound, Finished parent);
+void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+            int* foundP, probType* globalProbP, int gBound, Finished parent);
 
 // The disjoint cycles among the finished components (the isolated list).
 // Each component's roots are found once and kept on its record (dist and
@@ -31,7 +31,8 @@ int cyclesOf(Context& c, nodeType* isolated, nodeType* head2, const Finished& pa
     thread_local std::vector<int> roots, leaves;
     const int trees[2] = {c.treeArray[0], c.treeArray[1]};
     bool fresh = false;
-    for (nodeType* e = isolated; e != nullptr && !fresh; e = e->next) fresh = !isLeaf(e->origin) && e->root >= 0;
+    for (nodeType* e = isolated; e != nullptr && !fresh; e = e->next)
+        fresh = !isLeaf(e->origin) && e->root >= 0;
     if (fresh) {
         markComponentTops(isolated, head2, 1);
         for (nodeType* e = isolated; e != nullptr; e = e->next) {
@@ -202,8 +203,8 @@ void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, in
 
 namespace {
 
-void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op, int* foundP,
-            probType* globalProbP, int gBound, Finished parent) {
+void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+            int* foundP, probType* globalProbP, int gBound, Finished parent) {
     MaafNode n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
     if (bound < 0 || n.stopNow()) return;
     for (;;) {
@@ -214,7 +215,8 @@ void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int*
     }
     n.oldIsolated = *isolatedP;
     n.fin = parent;
-    if (newComponentSince(*isolatedP, parent.mark)) n.fin.cycles = cyclesOf(c, *isolatedP, hpp->head[1], parent);
+    if (newComponentSince(*isolatedP, parent.mark))
+        n.fin.cycles = cyclesOf(c, *isolatedP, hpp->head[1], parent);
     n.fin.mark = *isolatedP;
     // A new cycle makes one more split certain: the pair must agree within the rest.
     if (n.fin.cycles > parent.cycles &&

@@ -2,8 +2,9 @@
 // read back and held against the brute-force checker: the pairwise numbers,
 // the MAAF bound (the hybridization number of all the trees), the Extra bound
 // (the least extra value over every maximum acyclic agreement forest: a
-// larger one would claim too much, a smaller one means a forest was missed) and the RH bound (the least
-// length of 0-1 vectors); the MAAF bound is also the tool's own multi-tree HN of the same trees.
+// larger one would claim too much, a smaller one means a forest was missed)
+// and the RH bound (the least length of 0-1 vectors); the MAAF bound is also
+// the tool's own multi-tree HN of the same trees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
