@@ -24,7 +24,9 @@
 //   a and c swapped. If both are alone, B' is a cluster of C in forest 2 and
 //   so, C agreeing, in tree 1: {a, c}, B' and C - B' replace {a}, {c}, C.
 //   Each case leaves an equally large forest that cuts b. This exchange may
-//   leave a protected leaf alone, so the branch drops the marks.
+//   leave a protected leaf alone, but only in the forest-2 component of a',
+//   b and c' (the blocks it changes lie there), so the branch drops the
+//   marks of that component.
 // - Common clusters of the pair are solved apart and the cluster's leaf is
 //   deleted from the rest when some optimal forest of the cluster leaves its
 //   root leaf alone (otherwise it stays), which keeps the sum exact.
@@ -203,6 +205,7 @@ private:
     std::vector<int> waiting_;  // rounds that would break the marks, for later
     std::vector<int> scan_;
     bool protectedBelow(const State& s, int w);
+    void unmarkComponent(State& s, int w);
     bool forced_ = false;
 
     int deepen(const State& s, int cap);
@@ -284,6 +287,21 @@ bool Solver::protectedBelow(const State& s, int w) {
         }
     }
     return false;
+}
+
+// Drops the marks of the leaves in the forest-2 component of w.
+void Solver::unmarkComponent(State& s, int w) {
+    while (s.t2[w].p != kNone) w = s.t2[w].p;
+    scan_.assign(1, w);
+    for (size_t i = 0; i < scan_.size(); ++i) {
+        const Vx& x = s.t2[scan_[i]];
+        if (leaf(x)) {
+            s.prot[x.m] = 0;
+        } else {
+            scan_.push_back(x.l);
+            scan_.push_back(x.r);
+        }
+    }
 }
 
 // Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
@@ -622,12 +640,13 @@ bool Solver::expand(State& s, int depth, int k) {
         const int b = pendants_[0];
         // Some optimal forest cuts b. The exchange that shows it leaves b's
         // part alone, and with a and c both unprotected may leave a single
-        // leaf of the block it took b's part from alone: the marks go unless
-        // a or c is protected and nothing below b is.
+        // leaf of the block it took b's part from alone. Both lie in the
+        // component of a', b and c' (blocks elsewhere do not change), so the
+        // marks there go unless a or c is protected and nothing below b is.
         const bool keep = (pa || pc) && !protectedBelow(s, b);
         State& n = child(1);
+        if (!keep) unmarkComponent(n, b);
         cut2(n, b);
-        if (!keep) std::fill(n.prot.begin(), n.prot.end(), 0);
         if (open()) return true;
     } else {
         // a alone; else c alone, a not; else (cut all b only) neither.
