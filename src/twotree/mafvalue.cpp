@@ -26,7 +26,7 @@
 //   Each case leaves an equally large forest that cuts b. This exchange may
 //   leave a protected leaf alone, but only in the forest-2 component of a',
 //   b and c' (the blocks it changes lie there), so the branch drops the
-//   marks of that component.
+//   marks that could break there and keeps the others.
 // - Common clusters of the pair are solved apart and the cluster's leaf is
 //   deleted from the rest when some optimal forest of the cluster leaves its
 //   root leaf alone (otherwise it stays), which keeps the sum exact.
@@ -206,6 +206,7 @@ private:
     std::vector<int> scan_;
     bool protectedBelow(const State& s, int w);
     void unmarkComponent(State& s, int w);
+    void unmarkBelow(State& s, int w);
     bool forced_ = false;
 
     int deepen(const State& s, int cap);
@@ -289,9 +290,13 @@ bool Solver::protectedBelow(const State& s, int w) {
     return false;
 }
 
-// Drops the marks of the leaves in the forest-2 component of w.
+// Drops the marks of the leaves in the forest-2 component of w, or below w.
 void Solver::unmarkComponent(State& s, int w) {
     while (s.t2[w].p != kNone) w = s.t2[w].p;
+    unmarkBelow(s, w);
+}
+
+void Solver::unmarkBelow(State& s, int w) {
     scan_.assign(1, w);
     for (size_t i = 0; i < scan_.size(); ++i) {
         const Vx& x = s.t2[scan_[i]];
@@ -638,14 +643,17 @@ bool Solver::expand(State& s, int depth, int k) {
     if (best.rule == Rule::CutOneB) {
         collectPendants(s, am, cm, lca2(s, am, cm));
         const int b = pendants_[0];
-        // Some optimal forest cuts b. The exchange that shows it leaves b's
-        // part alone, and with a and c both unprotected may leave a single
-        // leaf of the block it took b's part from alone. Both lie in the
-        // component of a', b and c' (blocks elsewhere do not change), so the
-        // marks there go unless a or c is protected and nothing below b is.
-        const bool keep = (pa || pc) && !protectedBelow(s, b);
+        // Some optimal forest cuts b. The exchange that shows it may leave
+        // b's part alone, and (only when a and c are both alone, so neither
+        // is protected) a single leaf of the block it took b's part from,
+        // which lies in the component of a', b and c'. The marks that could
+        // break go: none when a and c are both protected (no exchange is
+        // needed), those below b when one is, else the component's.
         State& n = child(1);
-        if (!keep) unmarkComponent(n, b);
+        if (pa != pc)
+            unmarkBelow(n, b);
+        else if (!pa)
+            unmarkComponent(n, b);
         cut2(n, b);
         if (open()) return true;
     } else {
