@@ -205,6 +205,8 @@ private:
     std::vector<int> waiting_;  // rounds that would break the marks, for later
     std::vector<int> scan_;
     bool protectedBelow(const State& s, int w);
+    double cherryWeight(const State& s, int x, int y, bool px, bool py, int gone);
+    std::vector<int> depth_; // tree-1 depths beside the walk of expand
     void unmarkComponent(State& s, int w);
     void unmarkBelow(State& s, int w);
     bool forced_ = false;
@@ -309,6 +311,24 @@ void Solver::unmarkBelow(State& s, int w) {
     }
 }
 
+// Weight of the branching at cherry (x, y) with the given marks once
+// forest-2 leaf gone is cut away (its parent then leaves the path): 1 when
+// x and y merge, as the next choice is not known.
+double Solver::cherryWeight(const State& s, int x, int y, bool px, bool py, int gone) {
+    const int xm = s.t1[x].m, ym = s.t1[y].m;
+    const int m = lca2(s, xm, ym);
+    if (m == kNone) return 0.5 * ((px ? 0 : 1) + (py ? 0 : 1));
+    collectPendants(s, xm, ym, m);
+    std::erase(pendants_, gone);
+    const int nB = static_cast<int>(pendants_.size());
+    if (nB == 0) return 1.0;
+    if (nB == 1) return 0.5;
+    double w = 0.5 * ((px ? 0 : 1) + (py ? 0 : 1));
+    for (int b : pendants_)
+        if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) return w;
+    return w + std::ldexp(1.0, -std::min(nB, 60));
+}
+
 // Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
 // on the cuts still needed that keep every protected leaf in company (kCapMax
 // when none can); *cuts receives the cuts it made, an upper bound.
@@ -375,7 +395,7 @@ int Solver::approx(State& s, int* cuts, bool defer) {
         forced_ = false;
         const Vx& V = t1[v];
         if (V.l < 0 || !leaf(t1[V.l]) || !leaf(t1[V.r])) continue;
-        int a = V.l, c = V.r;
+        const int a = V.l, c = V.r;
         int am = t1[a].m, cm = t1[c].m;
         int pa = t2[am].p, pc = t2[cm].p;
         if (pa == kNone || pc == kNone) {
@@ -499,49 +519,12 @@ int Solver::bound(const State& s, int* ub, int k) {
     return std::max(lb, lb2);
 }
 
-// Branching number of a branch whose cuts cost the given amounts.
-double branchingNumber(const int* cost, int n) {
-    if (n == 1) return 1.0;
-    double lo = 1.0, hi = 4.0;
-    for (int it = 0; it < 30; ++it) {
-        double x = 0.5 * (lo + hi);
-        double sum = 0;
-        for (int i = 0; i < n; ++i) sum += std::pow(x, -cost[i]);
-        if (sum > 1.0)
-            lo = x;
-        else
-            hi = x;
-    }
-    return hi;
-}
-
-// Branching numbers of the shapes cut-all-b produces: (1, b) when a or c is
-// protected, (1, 1, b) otherwise; b above kMaxCost counts as kMaxCost.
-constexpr int kMaxCost = 16;
-struct Tau {
-    double two[kMaxCost + 1];   // (1, b)
-    double three[kMaxCost + 1]; // (1, 1, b)
-    Tau() {
-        for (int b = 1; b <= kMaxCost; ++b) {
-            int c2[2] = {1, b};
-            two[b] = branchingNumber(c2, 2);
-            int c3[3] = {1, 1, b};
-            three[b] = branchingNumber(c3, 3);
-        }
-    }
-};
-const Tau& tau() {
-    static const Tau t;
-    return t;
-}
-
 enum class Rule { SeparateComponents, CutOneB, CutAllB };
 
 struct Choice {
     int a = kNone, c = kNone;
     Rule rule = Rule::SeparateComponents;
-    double score = 1e9;
-    int nb = 0;
+    double weight = 1e9;
 };
 
 Solver::Eval Solver::evaluate(State& s, int k, int* lb, int* ub) {
@@ -557,63 +540,103 @@ Solver::Eval Solver::evaluate(State& s, int k, int* lb, int* ub) {
 }
 
 bool Solver::expand(State& s, int depth, int k) {
-    // Choose the cherry whose branching grows the search least.
+    // Choose the cherry whose branching grows the search least. A branching
+    // whose cuts cost c1, c2, ... weighs sum 2^-ci: the share of a search two
+    // ways wide per cut that it leaves. When the cherry's sibling in tree 1
+    // is a leaf d, each child's next cherry is known ((c, d) after cutting
+    // a, (a, d) with a protected after cutting c), so the weight looks two
+    // cuts ahead, and a and c take the roles that weigh less. Ties go to the
+    // cherry with the smaller sibling, then the deeper one: both make the
+    // next cherries known sooner.
     Choice best;
     std::vector<int>& walk = stack_;
     walk.clear();
     walk.push_back(s.root1);
-    const Tau& T = tau();
+    depth_.assign(1, 0);
     while (!walk.empty()) {
-        int v = walk.back();
+        const int v = walk.back();
         walk.pop_back();
+        const int dv = depth_.back();
+        depth_.pop_back();
         const Vx& V = s.t1[v];
         if (leaf(V)) continue;
         if (!leaf(s.t1[V.l]) || !leaf(s.t1[V.r])) {
             walk.push_back(V.r);
             walk.push_back(V.l);
+            depth_.push_back(dv + 1);
+            depth_.push_back(dv + 1);
             continue;
         }
-        int a = V.l, c = V.r;
-        int am = s.t1[a].m, cm = s.t1[c].m;
-        bool pa = s.prot[a], pc = s.prot[c];
-        int m = lca2(s, am, cm);
+        const int a = V.l, c = V.r;
+        const int am = s.t1[a].m, cm = s.t1[c].m;
+        const bool pa = s.prot[a], pc = s.prot[c];
+        const int m = lca2(s, am, cm);
         Choice ch;
-        ch.a = a;
-        ch.c = c;
+        int nb;          // branches
+        double rest = 0; // the cut-all-b branch's weight
         if (m == kNone) {
             ch.rule = Rule::SeparateComponents;
-            ch.nb = (pa ? 0 : 1) + (pc ? 0 : 1);
-            ch.score = ch.nb == 2 ? 2.0 : 1.0;
+            nb = (pa ? 0 : 1) + (pc ? 0 : 1);
         } else {
             collectPendants(s, am, cm, m);
-            int nB = static_cast<int>(pendants_.size());
-            int bc = std::min(nB, kMaxCost);
+            const int nB = static_cast<int>(pendants_.size());
             if (nB == 1) {
                 ch.rule = Rule::CutOneB;
-                ch.nb = 1;
-                ch.score = 1.0;
+                nb = 1;
             } else {
                 ch.rule = Rule::CutAllB;
                 bool allowB = true;
                 for (int b : pendants_)
                     if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) allowB = false;
-                int n1 = (pa ? 0 : 1) + (pc ? 0 : 1);
-                ch.nb = n1 + (allowB ? 1 : 0);
-                if (ch.nb <= 1)
-                    ch.score = 1.0;
-                else if (!allowB)
-                    ch.score = 2.0;
-                else if (n1 == 2)
-                    ch.score = T.three[bc];
-                else
-                    ch.score = T.two[bc];
+                nb = (pa ? 0 : 1) + (pc ? 0 : 1) + (allowB ? 1 : 0);
+                if (allowB) rest = std::ldexp(1.0, -std::min(nB, 60));
             }
         }
-        if (ch.nb == 0) return false; // every way out is closed
-        if (ch.score < best.score) {
+        if (nb == 0) return false; // every way out is closed
+        ch.a = a;
+        ch.c = c;
+        if (nb == 1) { // no branching: take it
             best = ch;
-            if (best.score <= 1.0) break;
+            break;
         }
+        const int q = s.t1[v].p;
+        const int sib = q == kNone ? kNone : sibling(s.t1, v);
+        int size = 0; // leaves of the sibling, up to kScan
+        if (sib != kNone && leaf(s.t1[sib])) {
+            size = 1;
+            const bool pd = s.prot[sib];
+            // a alone, then (c, d); c alone with a protected, then (a, d)
+            auto twoAhead = [&](int x, int y, bool px, bool py) {
+                double w = rest;
+                if (!px) w += 0.5 * cherryWeight(s, y, sib, py, pd, s.t1[x].m);
+                if (!py) w += 0.5 * cherryWeight(s, x, sib, true, pd, s.t1[y].m);
+                return w;
+            };
+            ch.weight = twoAhead(a, c, pa, pc);
+            if (!pa && !pc) {
+                const double w = twoAhead(c, a, pc, pa);
+                if (w < ch.weight) {
+                    ch.weight = w;
+                    std::swap(ch.a, ch.c);
+                }
+            }
+        } else {
+            ch.weight = 0.5 * ((pa ? 0 : 1) + (pc ? 0 : 1)) + rest;
+            if (sib != kNone) {
+                scan_.assign(1, sib);
+                for (size_t i = 0; i < scan_.size() && size < kScan; ++i) {
+                    const Vx& x = s.t1[scan_[i]];
+                    if (leaf(x)) {
+                        ++size;
+                    } else {
+                        scan_.push_back(x.l);
+                        scan_.push_back(x.r);
+                    }
+                }
+            }
+        }
+        ch.weight += 1e-3 * size - 1e-6 * dv;
+        if (ch.weight < best.weight) best = ch;
     }
 
     // The children are made and evaluated first, then searched in order of

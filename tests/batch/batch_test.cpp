@@ -459,8 +459,7 @@ TEST(BatchCli, ShowsProgressOnATerminal) {
 // clock is read after so many copies, so an expired deadline stops the
 // search at the same point on any machine.
 TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
-    const std::vector<std::string> trees = lines(readFile(data("timeout.newick")));
-    const std::string pair = trees[0] + "\n" + trees[1] + "\n";
+    const std::string pair = readFile(data("deadline.newick"));
     for (int op : {kHN, kRSPRDist}) {
         long long proven = -1;
         {
@@ -480,6 +479,7 @@ TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
         EXPECT_LE(proven, 49) << op;
     }
     // The thread goes on solving after the release.
+    const std::vector<std::string> trees = lines(readFile(data("timeout.newick")));
     Context c;
     loadTrees(c, trees[0] + "\n" + trees[2] + "\n");
     EXPECT_EQ(twoTreeNumber(c, kRSPRDist), 1);

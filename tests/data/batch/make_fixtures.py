@@ -8,9 +8,12 @@ rSPR moves, as a tree builder writes them: some taxa missing per tree, some
 edges contracted into multifurcations, branch lengths, support values, one
 quoted label with a blank.
 timeout.newick: a 150-taxon tree, the same after 60 moves and after 1 move.
-Pairs (0, 1) and (1, 2) have rSPR distance 49, found in about a second, and a
-hybridization number that takes far longer than any test waits; (0, 2) is one
-move apart.
+Pairs (0, 1) and (1, 2) have rSPR distance 49, found in a fraction of a
+second, and a hybridization number that takes far longer than any test waits;
+(0, 2) is one move apart.
+deadline.newick: a 100-taxon pair 60 moves apart (rSPR distance 49) whose
+distance search visits some hundred thousand nodes, so a search whose deadline
+has passed is stopped long before it ends.
 """
 import random
 import subprocess
@@ -95,3 +98,4 @@ base = trees(150, 60, 5, 2)
 near = trees(150, 1, 5, 2)
 assert base[0] == near[0]
 (here / 'timeout.newick').write_text('\n'.join([base[0], base[1], near[1]]) + '\n')
+(here / 'deadline.newick').write_text('\n'.join(trees(100, 60, 100605)) + '\n')
