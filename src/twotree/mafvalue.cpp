@@ -205,7 +205,10 @@ private:
     std::vector<int> waiting_;  // rounds that would break the marks, for later
     std::vector<int> scan_;
     bool protectedBelow(const State& s, int w);
-    double cherryWeight(const State& s, int x, int y, bool px, bool py, int gone);
+    struct Branching;
+    Branching branching(const State& s, int xm, int ym, bool px, bool py, const int* gone, int ng);
+    double weigh(const State& s, int v, int xm, int ym, bool px, bool py, const Branching& b, int levels,
+                 int* gone, int ng, bool* swap);
     std::vector<int> depth_; // tree-1 depths beside the walk of expand
     void unmarkComponent(State& s, int w);
     void unmarkBelow(State& s, int w);
@@ -311,22 +314,79 @@ void Solver::unmarkBelow(State& s, int w) {
     }
 }
 
-// Weight of the branching at cherry (x, y) with the given marks once
-// forest-2 leaf gone is cut away (its parent then leaves the path): 1 when
-// x and y merge, as the next choice is not known.
-double Solver::cherryWeight(const State& s, int x, int y, bool px, bool py, int gone) {
-    const int xm = s.t1[x].m, ym = s.t1[y].m;
+enum class Rule { SeparateComponents, CutOneB, CutAllB };
+
+// How a cherry of tree 1 would branch, its leaves' counterparts at xm and ym
+// in forest 2, once the forest-2 leaves gone[0..ng) are cut away (each was a
+// subtree on the path or lies off it).
+struct Solver::Branching {
+    Rule rule = Rule::SeparateComponents;
+    bool merges = false; // nothing left between them
+    int ways = 0;        // branches cutting the one leaf or the other
+    double rest = 0;     // weight of the branch cutting all b
+};
+
+Solver::Branching Solver::branching(const State& s, int xm, int ym, bool px, bool py, const int* gone,
+                                    int ng) {
+    Branching b;
+    b.ways = (px ? 0 : 1) + (py ? 0 : 1);
     const int m = lca2(s, xm, ym);
-    if (m == kNone) return 0.5 * ((px ? 0 : 1) + (py ? 0 : 1));
+    if (m == kNone) return b;
     collectPendants(s, xm, ym, m);
-    std::erase(pendants_, gone);
+    for (int i = 0; i < ng; ++i) std::erase(pendants_, gone[i]);
     const int nB = static_cast<int>(pendants_.size());
-    if (nB == 0) return 1.0;
-    if (nB == 1) return 0.5;
-    double w = 0.5 * ((px ? 0 : 1) + (py ? 0 : 1));
-    for (int b : pendants_)
-        if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) return w;
-    return w + std::ldexp(1.0, -std::min(nB, 60));
+    if (nB <= 1) {
+        b.rule = Rule::CutOneB;
+        b.merges = nB == 0;
+        return b;
+    }
+    b.rule = Rule::CutAllB;
+    for (int w : pendants_)
+        if (leaf(s.t2[w]) && s.prot[s.t2[w].m]) return b;
+    b.rest = std::ldexp(1.0, -std::min(nB, 60));
+    return b;
+}
+
+// The weight of branching as b at the cherry below tree-1 vertex v: the sum
+// of 2^-cost over its branches, the share it leaves of a search that doubles
+// per cut. While the cherry's sibling is a leaf d, the next cherry of each
+// child is known ((y, d) after cutting x; (x, d) with x protected after
+// cutting y), so the weight looks up to levels cuts further, with the roles
+// of x and y that weigh less (*swap tells when they are swapped).
+double Solver::weigh(const State& s, int v, int xm, int ym, bool px, bool py, const Branching& b, int levels,
+                     int* gone, int ng, bool* swap) {
+    *swap = false;
+    if (b.merges) return 1.0; // the next choice is not known
+    if (b.rule == Rule::CutOneB) return 0.5;
+    const int q = s.t1[v].p;
+    const int d = q == kNone ? kNone : sibling(s.t1, v);
+    if (levels == 0 || d == kNone || !leaf(s.t1[d]) || b.ways == 0) return 0.5 * b.ways + b.rest;
+    const int dm = s.t1[d].m;
+    const bool pd = s.prot[d];
+    auto roles = [&](int x, int y, bool xp, bool yp) {
+        double w = b.rest;
+        bool unused;
+        if (!xp) {
+            gone[ng] = x;
+            const Branching next = branching(s, y, dm, yp, pd, gone, ng + 1);
+            w += 0.5 * weigh(s, q, y, dm, yp, pd, next, levels - 1, gone, ng + 1, &unused);
+        }
+        if (!yp) {
+            gone[ng] = y;
+            const Branching next = branching(s, x, dm, true, pd, gone, ng + 1);
+            w += 0.5 * weigh(s, q, x, dm, true, pd, next, levels - 1, gone, ng + 1, &unused);
+        }
+        return w;
+    };
+    double w = roles(xm, ym, px, py);
+    if (!px && !py) {
+        const double other = roles(ym, xm, py, px);
+        if (other < w) {
+            w = other;
+            *swap = true;
+        }
+    }
+    return w;
 }
 
 // Greedy rounds on s (consumed). Returns the number of rounds, a lower bound
@@ -519,8 +579,6 @@ int Solver::bound(const State& s, int* ub, int k) {
     return std::max(lb, lb2);
 }
 
-enum class Rule { SeparateComponents, CutOneB, CutAllB };
-
 struct Choice {
     int a = kNone, c = kNone;
     Rule rule = Rule::SeparateComponents;
@@ -540,19 +598,17 @@ Solver::Eval Solver::evaluate(State& s, int k, int* lb, int* ub) {
 }
 
 bool Solver::expand(State& s, int depth, int k) {
-    // Choose the cherry whose branching grows the search least. A branching
-    // whose cuts cost c1, c2, ... weighs sum 2^-ci: the share of a search two
-    // ways wide per cut that it leaves. When the cherry's sibling in tree 1
-    // is a leaf d, each child's next cherry is known ((c, d) after cutting
-    // a, (a, d) with a protected after cutting c), so the weight looks two
-    // cuts ahead, and a and c take the roles that weigh less. Ties go to the
-    // cherry with the smaller sibling, then the deeper one: both make the
-    // next cherries known sooner.
+    // Choose the cherry whose branching grows the search least, by weight
+    // (see weigh), three cuts ahead where the cherries to come are known.
+    // Ties go to the cherry with the smaller sibling, then the deeper one:
+    // both bring the next cherries closer.
+    constexpr int kAhead = 2;
     Choice best;
     std::vector<int>& walk = stack_;
     walk.clear();
     walk.push_back(s.root1);
     depth_.assign(1, 0);
+    int gone[kAhead + 1];
     while (!walk.empty()) {
         const int v = walk.back();
         walk.pop_back();
@@ -570,68 +626,30 @@ bool Solver::expand(State& s, int depth, int k) {
         const int a = V.l, c = V.r;
         const int am = s.t1[a].m, cm = s.t1[c].m;
         const bool pa = s.prot[a], pc = s.prot[c];
-        const int m = lca2(s, am, cm);
-        Choice ch;
-        int nb;          // branches
-        double rest = 0; // the cut-all-b branch's weight
-        if (m == kNone) {
-            ch.rule = Rule::SeparateComponents;
-            nb = (pa ? 0 : 1) + (pc ? 0 : 1);
-        } else {
-            collectPendants(s, am, cm, m);
-            const int nB = static_cast<int>(pendants_.size());
-            if (nB == 1) {
-                ch.rule = Rule::CutOneB;
-                nb = 1;
-            } else {
-                ch.rule = Rule::CutAllB;
-                bool allowB = true;
-                for (int b : pendants_)
-                    if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) allowB = false;
-                nb = (pa ? 0 : 1) + (pc ? 0 : 1) + (allowB ? 1 : 0);
-                if (allowB) rest = std::ldexp(1.0, -std::min(nB, 60));
-            }
-        }
+        const Branching b = branching(s, am, cm, pa, pc, nullptr, 0);
+        const int nb = b.rule == Rule::CutOneB ? 1 : b.ways + (b.rest > 0 ? 1 : 0);
         if (nb == 0) return false; // every way out is closed
+        Choice ch;
         ch.a = a;
         ch.c = c;
+        ch.rule = b.rule;
         if (nb == 1) { // no branching: take it
             best = ch;
             break;
         }
-        const int q = s.t1[v].p;
-        const int sib = q == kNone ? kNone : sibling(s.t1, v);
+        bool swap = false;
+        ch.weight = weigh(s, v, am, cm, pa, pc, b, kAhead, gone, 0, &swap);
+        if (swap) std::swap(ch.a, ch.c);
         int size = 0; // leaves of the sibling, up to kScan
-        if (sib != kNone && leaf(s.t1[sib])) {
-            size = 1;
-            const bool pd = s.prot[sib];
-            // a alone, then (c, d); c alone with a protected, then (a, d)
-            auto twoAhead = [&](int x, int y, bool px, bool py) {
-                double w = rest;
-                if (!px) w += 0.5 * cherryWeight(s, y, sib, py, pd, s.t1[x].m);
-                if (!py) w += 0.5 * cherryWeight(s, x, sib, true, pd, s.t1[y].m);
-                return w;
-            };
-            ch.weight = twoAhead(a, c, pa, pc);
-            if (!pa && !pc) {
-                const double w = twoAhead(c, a, pc, pa);
-                if (w < ch.weight) {
-                    ch.weight = w;
-                    std::swap(ch.a, ch.c);
-                }
-            }
-        } else {
-            ch.weight = 0.5 * ((pa ? 0 : 1) + (pc ? 0 : 1)) + rest;
-            if (sib != kNone) {
-                scan_.assign(1, sib);
-                for (size_t i = 0; i < scan_.size() && size < kScan; ++i) {
-                    const Vx& x = s.t1[scan_[i]];
-                    if (leaf(x)) {
-                        ++size;
-                    } else {
-                        scan_.push_back(x.l);
-                        scan_.push_back(x.r);
-                    }
+        if (s.t1[v].p != kNone) {
+            scan_.assign(1, sibling(s.t1, v));
+            for (size_t i = 0; i < scan_.size() && size < kScan; ++i) {
+                const Vx& x = s.t1[scan_[i]];
+                if (leaf(x)) {
+                    ++size;
+                } else {
+                    scan_.push_back(x.l);
+                    scan_.push_back(x.r);
                 }
             }
         }
