@@ -600,7 +600,8 @@ Solver::Eval Solver::evaluate(State& s, int k, int* lb, int* ub) {
 bool Solver::expand(State& s, int depth, int k) {
     // Choose the cherry whose branching grows the search least, by weight
     // (see weigh), three cuts ahead where the cherries to come are known.
-    // Ties go to the deeper cherry, which measured best.
+    // Ties go to the cherry with the smaller sibling, then the deeper one:
+    // both bring the next cherries closer.
     constexpr int kAhead = 2;
     Choice best;
     std::vector<int>& walk = stack_;
@@ -639,7 +640,20 @@ bool Solver::expand(State& s, int depth, int k) {
         bool swap = false;
         ch.weight = weigh(s, v, am, cm, pa, pc, b, kAhead, gone, 0, &swap);
         if (swap) std::swap(ch.a, ch.c);
-        ch.weight -= 1e-6 * dv;
+        int size = 0; // leaves of the sibling, up to kScan
+        if (s.t1[v].p != kNone) {
+            scan_.assign(1, sibling(s.t1, v));
+            for (size_t i = 0; i < scan_.size() && size < kScan; ++i) {
+                const Vx& x = s.t1[scan_[i]];
+                if (leaf(x)) {
+                    ++size;
+                } else {
+                    scan_.push_back(x.l);
+                    scan_.push_back(x.r);
+                }
+            }
+        }
+        ch.weight += 1e-3 * size - 1e-6 * dv;
         if (ch.weight < best.weight) best = ch;
     }
 
