@@ -12,6 +12,9 @@
 
 #ifndef VORNIX_NO_POOL
 namespace {
+// Blocks grow from kFirstBlock records to kBlock: a small run then touches
+// a few pages instead of half a megabyte (most of its start-up time).
+constexpr int kFirstBlock = 256;
 constexpr int kBlock = 4096;
 
 struct Blocks {
@@ -28,7 +31,9 @@ thread_local Blocks blocks;
 
 namespace nodepool {
 bool refill() {
-    auto* block = static_cast<nodeType*>(std::malloc(sizeof(nodeType) * kBlock));
+    const size_t made = blocks.list.size();
+    const int size = made >= 4 ? kBlock : kFirstBlock << made;
+    auto* block = static_cast<nodeType*>(std::malloc(sizeof(nodeType) * size));
     if (block == nullptr) return false;
     try {
         blocks.list.push_back(block);
@@ -36,7 +41,7 @@ bool refill() {
         std::free(block);
         return false;
     }
-    for (int i = 0; i < kBlock; ++i) {
+    for (int i = 0; i < size; ++i) {
         block[i].next = freeList;
         freeList = &block[i];
     }
