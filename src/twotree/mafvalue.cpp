@@ -640,10 +640,13 @@ bool Solver::expand(State& s, int depth, int k) {
         bool swap = false;
         ch.weight = weigh(s, v, am, cm, pa, pc, b, kAhead, gone, 0, &swap);
         if (swap) std::swap(ch.a, ch.c);
-        int size = 0; // leaves of the sibling, up to kScan
+        // The sibling's leaves (up to kScan) are counted only while the
+        // cherry can still come first.
+        int size = 0;
+        auto behind = [&]() { return ch.weight + (1e-3 * size - 1e-6 * dv) >= best.weight; };
         if (s.t1[v].p != kNone) {
             scan_.assign(1, sibling(s.t1, v));
-            for (size_t i = 0; i < scan_.size() && size < kScan; ++i) {
+            for (size_t i = 0; i < scan_.size() && size < kScan && !behind(); ++i) {
                 const Vx& x = s.t1[scan_[i]];
                 if (leaf(x)) {
                     ++size;
