@@ -13,7 +13,7 @@
 #ifndef VORNIX_NO_POOL
 namespace {
 // Blocks grow from kFirstBlock records to kBlock: a small run then touches
-// a few pages instead of half a megabyte (most of its start-up time).
+// a few pages instead of half a megabyte.
 constexpr int kFirstBlock = 256;
 constexpr int kBlock = 4096;
 
