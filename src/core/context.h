@@ -56,9 +56,12 @@ struct Context {
     // by bound, level and leaf sets. Everything below a switch depends on these
     // alone, so a forest met again has been explored already.
     std::unordered_set<std::string> switchSeen;
-    size_t switchSeenBytes = 0;        // keys stored; beyond a cap nothing more is kept
+    size_t switchSeenBytes = 0;         // keys stored; beyond a cap nothing more is kept
     std::vector<nodeType*> scratchTops; // scratch of the multi-tree searches
-    int notYet = 1;             // two-tree driver: the first "rSPR distance" line is still to come
+    int notYet = 1;                     // two-tree driver: the first "rSPR distance" line is still to come
+    // Two-tree acyclic searches above the rSPR distance: the single-answer
+    // jobs branch on the deepest cherry of forest 1 (see the copy).
+    bool deepestTip = false;
 
     Deadline deadline; // batch runs: a time limit that stops the search, off otherwise
     // What the two-tree deepening has proven so far: the number is at least

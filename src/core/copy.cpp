@@ -19,8 +19,24 @@ struct Rules {
     nodeType** tipP;
     int op;
     int originalTree;
-    bool multi; // the multi-tree form
+    bool multi;        // the multi-tree form
+    int depth = 0;     // of the vertex copyFirst is at, in forest 1
+    int tipDepth = -1; // of the tip chosen so far
 };
+
+// Which cherry a single-answer acyclic search branches on. At the first
+// bound of its deepening (the rSPR distance) every test is tight, and the
+// farthest-apart cherry serves best: its keep-both branch cuts the most and
+// fails its test at once, where a close cherry leaves three branches whose
+// failures each cost a full search to prove. Above that bound the deepest
+// cherry of forest 1 (the first of equal depth) serves best: working
+// bottom-up, the search finishes components early, so the cycles among them
+// prune whole subtrees that the farthest-apart cherry leaves open until the
+// end. The enumerating job keeps the farthest-apart cherry, so that it finds
+// and prints its forests in the same order as before.
+bool deepestFirst(const Rules& r) {
+    return r.c.deepestTip && !r.multi && isAcyclicJob(r.op) && !enumeratesAll(r.op);
+}
 
 nodeType* copyOf(nodeType* p) {
     nodeType* n = newNodeCopy(p);
@@ -66,7 +82,12 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
         return;
     }
     int d = tipDistance(r, p);
-    if (*r.tipP == nullptr)
+    if (deepestFirst(r)) {
+        if (r.depth > r.tipDepth) {
+            r.tipDepth = r.depth;
+            setTip(r, cp, d);
+        }
+    } else if (*r.tipP == nullptr)
         setTip(r, cp, d);
     else if (!singleAgreementForest(r.op)) {
         if (d > c.tipDist) setTip(r, cp, d);
@@ -81,8 +102,10 @@ nodeType* copyFirst(Rules& r, nodeType* p) {
         return copyOf(p);
     }
     if (p->left == nullptr || p->right == nullptr) badChildren(true);
+    ++r.depth;
     nodeType* l = copyFirst(r, p->left);
     nodeType* rt = copyFirst(r, p->right);
+    --r.depth;
     if (!choose) {
         nodeType* cp = copyOf(p);
         cp->left = l;

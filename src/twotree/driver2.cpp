@@ -42,7 +42,10 @@ int hybNumber(Context& c, headPairType* hpp, int* intArray) {
         std::printf("Time so far: %ld\n", c.end - c.start);
         c.notYet = 0;
     }
-    while (hybNumber2(c, hpp, bound, intArray) != 1) ++bound;
+    const int first = bound;
+    c.deepestTip = false;
+    while (hybNumber2(c, hpp, bound, intArray) != 1) c.deepestTip = ++bound > first;
+    c.deepestTip = false;
     return bound;
 }
 
@@ -115,6 +118,8 @@ long long solveTwoTrees(Context& c, int op, bool report) {
         isolated = nullptr;
         int found = 0;
         c.provenCurrent = gBound;
+        const int first = gBound;
+        c.deepestTip = false;
         // rSPRDist: the value search finds the number once; the deepening
         // below then only reports the bounds it passes.
         int value =
@@ -134,7 +139,9 @@ long long solveTwoTrees(Context& c, int op, bool report) {
             if (report) std::fflush(stdout);
             ++gBound;
             if (found == 0) c.provenCurrent = gBound;
+            c.deepestTip = gBound > first;
         } while (found == 0);
+        c.deepestTip = false;
         c.provenFinished += probP->hybNum;
         c.provenCurrent = 0;
         c.memo.clear();
