@@ -17,6 +17,7 @@ public:
         at_ = at;
         countdown_ = kCallsPerCheck;
     }
+    bool on() const { return on_; }
     void tick() {
         if (on_ && --countdown_ <= 0) check();
     }

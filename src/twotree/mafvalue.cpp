@@ -213,6 +213,8 @@ private:
     void unmarkComponent(State& s, int w);
     void unmarkBelow(State& s, int w);
     bool forced_ = false;
+    int searchK_ = 0; // the budget of the current search at its root
+    int found_ = 0;   // the cuts of the forest the last successful search found
 
     int deepen(const State& s, int cap);
     enum class Eval { Dead, Done, Open };
@@ -589,11 +591,17 @@ Solver::Eval Solver::evaluate(State& s, int k, int* lb, int* ub) {
     ++stats_->nodes;
     if (deadline_ != nullptr) deadline_->tick();
     if (!reduce(s)) return Eval::Dead;
-    if (s.root1 == kNone) return Eval::Done;
+    if (s.root1 == kNone) {
+        found_ = searchK_ - k;
+        return Eval::Done;
+    }
     if (k <= 0) return Eval::Dead;
     *lb = bound(s, ub, k);
     if (*lb > k) return Eval::Dead;
-    if (*ub <= k) return Eval::Done;
+    if (*ub <= k) {
+        found_ = searchK_ - k + *ub;
+        return Eval::Done;
+    }
     return Eval::Open;
 }
 
@@ -740,6 +748,7 @@ bool Solver::expand(State& s, int depth, int k) {
 
 // One search at budget k from the state in pool_[0].
 bool Solver::searchAt(int k) {
+    searchK_ = k;
     if (static_cast<int>(pool_.size()) < 3 * (k + 2)) pool_.resize(3 * (k + 2));
     int lb = 0, ub = 0;
     Eval e = evaluate(pool_[0], k, &lb, &ub);
@@ -747,16 +756,44 @@ bool Solver::searchAt(int k) {
     return expand(pool_[0], 0, k);
 }
 
+// Failing searches of more nodes than this make the deepening skip a budget.
+constexpr long long kSkipAfterNodes = 20000;
+
 int Solver::deepen(const State& s, int cap) {
     int ub = 0;
     int lb = bound(s, &ub, -1);
     if (lb >= ub) return std::min(ub, cap + 1);
-    for (int k = lb; k < ub && k <= cap; ++k) {
-        // every branch cuts at least once, so no path is deeper than k + 1
-        prove(partBase_ + k); // every smaller k has failed, and k is at least the bound
+    const int top = std::min(ub - 1, cap); // the highest budget worth a search
+    int failed = lb - 1;                   // every budget up to here has failed
+    int k = lb;
+    while (failed < top) {
+        prove(partBase_ + failed + 1);
         if (pool_.empty()) pool_.resize(1);
         pool_[0] = s;
-        if (searchAt(k)) return k;
+        const long long before = stats_->nodes;
+        if (searchAt(k)) {
+            // A budget above the least one can succeed: step down through
+            // the forests found until a search fails.
+            int best = found_;
+            while (best - 1 > failed) {
+                pool_[0] = s;
+                if (!searchAt(best - 1)) break;
+                best = found_;
+            }
+            return best;
+        }
+        failed = k;
+        // A failing search costs about 2.3 times the one before it, while a
+        // search that succeeds costs a fraction of the failing one below it.
+        // So once failing is costly, the next budget skips one: its failure
+        // spares the search of the budget skipped, and its success (with the
+        // one search below it) ends the deepening. A run with a time limit
+        // steps by one throughout: stopped, it reports the bound proven so
+        // far, which a skipped budget leaves one short while the search
+        // above it runs.
+        const bool skip =
+            stats_->nodes - before >= kSkipAfterNodes && (deadline_ == nullptr || !deadline_->on());
+        k = std::min(k + (skip ? 2 : 1), top);
     }
     return ub <= cap ? ub : cap + 1;
 }
