@@ -168,6 +168,9 @@ public:
     Solver(MafValueStats* stats, Deadline* deadline) : stats_(stats), deadline_(deadline) {}
     // Where exact() keeps the least number it has proven so far, plus base
     // (the cuts of parts solved before this solver's part); may be null.
+    // The deepening skips a budget after a failing search of at least this
+    // many nodes (see deepen).
+    void skipAfter(long long nodes) { skipAfter_ = nodes; }
     void reportProven(int* proven, int base) {
         proven_ = proven;
         base_ = base;
@@ -192,6 +195,7 @@ private:
     int* proven_ = nullptr;
     int base_ = 0;     // cuts of the parts solved before this solver's part
     int partBase_ = 0; // base_ plus the clusters this solver split off
+    long long skipAfter_ = kSkipAfterNodes;
     void prove(int v) {
         if (proven_ != nullptr && v > *proven_) *proven_ = v;
     }
@@ -756,9 +760,6 @@ bool Solver::searchAt(int k) {
     return expand(pool_[0], 0, k);
 }
 
-// Failing searches of more nodes than this make the deepening skip a budget.
-constexpr long long kSkipAfterNodes = 20000;
-
 int Solver::deepen(const State& s, int cap) {
     int ub = 0;
     int lb = bound(s, &ub, -1);
@@ -791,8 +792,7 @@ int Solver::deepen(const State& s, int cap) {
         // steps by one throughout: stopped, it reports the bound proven so
         // far, which a skipped budget leaves one short while the search
         // above it runs.
-        const bool skip =
-            stats_->nodes - before >= kSkipAfterNodes && (deadline_ == nullptr || !deadline_->on());
+        const bool skip = stats_->nodes - before >= skipAfter_ && (deadline_ == nullptr || !deadline_->on());
         k = std::min(k + (skip ? 2 : 1), top);
     }
     return ub <= cap ? ub : cap + 1;
@@ -876,6 +876,7 @@ int Solver::splitOff(State& s, int cap) {
         for (auto [v, q] : found) {
             ++stats_->clusters;
             Solver inner(stats_, deadline_);
+            inner.skipAfter(skipAfter_);
             inner.reportProven(proven_, base_ + total);
             int d = inner.exact(extract(s, v, q, false), cap - total);
             inner.reportProven(nullptr, 0); // the next question is not the number
@@ -1055,12 +1056,14 @@ bool buildState(const headPairType* hpp, State& s, BuildScratch& b) {
 
 } // namespace
 
-int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven) {
+int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven,
+             long long skipAfterNodes) {
     State s;
     BuildScratch b;
     if (!buildState(hpp, s, b)) return -1;
     MafValueStats local;
     Solver solver(stats != nullptr ? stats : &local, deadline);
+    solver.skipAfter(skipAfterNodes);
     solver.reportProven(proven, 0);
     return solver.exact(std::move(s), std::min(cap, kCapMax));
 }

@@ -1,6 +1,6 @@
 // The value search against the general MAF search: same distance on random
-// pairs, and the same answer to the bounded question on pairs whose forest 2
-// has already been cut (the state the exact pruning test sees).
+// pairs (also when its deepening skips budgets), and the same answer to the bounded question on pairs whose
+// forest 2 has already been cut (the state the exact pruning test sees).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,8 +83,13 @@ TEST(MafValue, SameDistanceAsTheGeneralSearch) {
             Pair p(randtree::randomCase(taxa, moves, set.seed + k));
             int d = generalDistance(p.c, p.hp);
             EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << set.seed + k;
+            // Skipping a budget after every failure, then stepping down from a success.
+            EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, 0), d)
+                << "skipping, seed " << set.seed + k;
             if (d > 0) {
                 EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance, seed " << set.seed + k;
+                EXPECT_EQ(mafValue(&p.hp, d - 1, nullptr, nullptr, nullptr, 0), d)
+                    << "skipping, seed " << set.seed + k;
                 EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << "seed " << set.seed + k;
             }
         }
@@ -120,6 +125,7 @@ TEST(MafValue, SameAnswerOnForestsAlreadyCut) {
         randomCuts(p.c, p.hp, 1 + k % 4, rng);
         int d = generalDistance(p.c, p.hp);
         EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 9100 + k;
+        EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, 0), d) << "skipping, seed " << 9100 + k;
         headPairType cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
         EXPECT_EQ(rSPRDist2(p.c, &cp, d, p.c.intArray.data()), 1);
         cleanUp(&cp);
