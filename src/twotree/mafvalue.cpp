@@ -168,9 +168,7 @@ public:
     Solver(MafValueStats* stats, Deadline* deadline) : stats_(stats), deadline_(deadline) {}
     // Where exact() keeps the least number it has proven so far, plus base
     // (the cuts of parts solved before this solver's part); may be null.
-    // The deepening skips a budget after a failing search of at least this
-    // many nodes (see deepen).
-    void skipAfter(long long nodes) { skipAfter_ = nodes; }
+    void deepening(Deepening d) { deepening_ = d; }
     void reportProven(int* proven, int base) {
         proven_ = proven;
         base_ = base;
@@ -195,7 +193,7 @@ private:
     int* proven_ = nullptr;
     int base_ = 0;     // cuts of the parts solved before this solver's part
     int partBase_ = 0; // base_ plus the clusters this solver split off
-    long long skipAfter_ = kSkipAfterNodes;
+    Deepening deepening_;
     void prove(int v) {
         if (proven_ != nullptr && v > *proven_) *proven_ = v;
     }
@@ -785,15 +783,23 @@ int Solver::deepen(const State& s, int cap) {
         }
         failed = k;
         // A failing search costs about 2.3 times the one before it, while a
-        // search that succeeds costs a fraction of the failing one below it.
-        // So once failing is costly, the next budget skips one: its failure
-        // spares the search of the budget skipped, and its success (with the
-        // one search below it) ends the deepening. A run with a time limit
-        // steps by one throughout: stopped, it reports the bound proven so
-        // far, which a skipped budget leaves one short while the search
-        // above it runs.
-        const bool skip = stats_->nodes - before >= skipAfter_ && (deadline_ == nullptr || !deadline_->on());
-        k = std::min(k + (skip ? 2 : 1), top);
+        // search that succeeds ends at its first forest and costs a fraction
+        // of the failing one below it. So once failing is costly the next
+        // budget skips one: its failure spares the search of the budget
+        // skipped, and its success (with at most the one search below it)
+        // ends the deepening. Once failing is very costly, all that is left
+        // to prove is the failure one below the number: the search steps
+        // down from the greedy forest instead, through searches that succeed.
+        // A run with a time limit steps by one throughout: stopped, it
+        // reports the bound proven so far, which a skip leaves short while
+        // the search above it runs.
+        const long long cost = stats_->nodes - before;
+        if (deadline_ != nullptr && deadline_->on())
+            k = k + 1;
+        else if (cost >= deepening_.descendAfter)
+            k = top;
+        else
+            k = std::min(k + (cost >= deepening_.skipAfter ? 2 : 1), top);
     }
     return ub <= cap ? ub : cap + 1;
 }
@@ -876,7 +882,7 @@ int Solver::splitOff(State& s, int cap) {
         for (auto [v, q] : found) {
             ++stats_->clusters;
             Solver inner(stats_, deadline_);
-            inner.skipAfter(skipAfter_);
+            inner.deepening(deepening_);
             inner.reportProven(proven_, base_ + total);
             int d = inner.exact(extract(s, v, q, false), cap - total);
             inner.reportProven(nullptr, 0); // the next question is not the number
@@ -1057,13 +1063,13 @@ bool buildState(const headPairType* hpp, State& s, BuildScratch& b) {
 } // namespace
 
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven,
-             long long skipAfterNodes) {
+             Deepening deepening) {
     State s;
     BuildScratch b;
     if (!buildState(hpp, s, b)) return -1;
     MafValueStats local;
     Solver solver(stats != nullptr ? stats : &local, deadline);
-    solver.skipAfter(skipAfterNodes);
+    solver.deepening(deepening);
     solver.reportProven(proven, 0);
     return solver.exact(std::move(s), std::min(cap, kCapMax));
 }

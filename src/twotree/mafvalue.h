@@ -25,12 +25,17 @@ struct MafValueStats {
 // A deadline, when given, is ticked at every search node (see Deadline);
 // proven, when given, is raised to each number the search has proven the
 // answer cannot be below, so an abandoned search still tells a lower bound.
-// The search deepens its budget one at a time, and skips one after a failing
-// search of at least skipAfterNodes nodes unless a deadline is set (tests set
-// 0 to skip after every failure).
-constexpr long long kSkipAfterNodes = 20000;
+// How the search deepens its budget: one at a time, two at a time after a
+// failing search of at least skipAfter nodes, and straight down from its
+// greedy forest after one of at least descendAfter nodes; one at a time
+// throughout when a deadline is set. Tests set small values to make every
+// way run.
+struct Deepening {
+    long long skipAfter = 20000;
+    long long descendAfter = 500000;
+};
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr, Deadline* deadline = nullptr,
-             int* proven = nullptr, long long skipAfterNodes = kSkipAfterNodes);
+             int* proven = nullptr, Deepening deepening = {});
 
 // 1 when at most bound further cuts make the pair an agreement forest, else
 // 0; -1 as for mafValue. One search at the bound that stops at the first

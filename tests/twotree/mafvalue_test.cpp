@@ -16,6 +16,10 @@
 
 namespace {
 
+// Deepenings that skip a budget after every failure, and that step down from
+// the greedy forest after the first.
+constexpr Deepening kEveryWay[] = {{0, 1LL << 60}, {0, 0}};
+
 // The least bound at which the general search succeeds on a copy of hp.
 int generalDistance(Context& c, const headPairType& hp) {
     for (int b = 0;; ++b) {
@@ -83,13 +87,18 @@ TEST(MafValue, SameDistanceAsTheGeneralSearch) {
             Pair p(randtree::randomCase(taxa, moves, set.seed + k));
             int d = generalDistance(p.c, p.hp);
             EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << set.seed + k;
-            // Skipping a budget after every failure, then stepping down from a success.
-            EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, 0), d)
-                << "skipping, seed " << set.seed + k;
+            // Skipping a budget after every failure, or stepping down from
+            // the greedy forest after the first, then down from a success.
+            for (const Deepening& way : kEveryWay) {
+                EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
+                    << "descend after " << way.descendAfter << ", seed " << set.seed + k;
+                if (d > 0) {
+                    EXPECT_EQ(mafValue(&p.hp, d - 1, nullptr, nullptr, nullptr, way), d)
+                        << "capped, descend after " << way.descendAfter << ", seed " << set.seed + k;
+                }
+            }
             if (d > 0) {
                 EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance, seed " << set.seed + k;
-                EXPECT_EQ(mafValue(&p.hp, d - 1, nullptr, nullptr, nullptr, 0), d)
-                    << "skipping, seed " << set.seed + k;
                 EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << "seed " << set.seed + k;
             }
         }
@@ -125,7 +134,9 @@ TEST(MafValue, SameAnswerOnForestsAlreadyCut) {
         randomCuts(p.c, p.hp, 1 + k % 4, rng);
         int d = generalDistance(p.c, p.hp);
         EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 9100 + k;
-        EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, 0), d) << "skipping, seed " << 9100 + k;
+        for (const Deepening& way : kEveryWay)
+            EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
+                << "descend after " << way.descendAfter << ", seed " << 9100 + k;
         headPairType cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
         EXPECT_EQ(rSPRDist2(p.c, &cp, d, p.c.intArray.data()), 1);
         cleanUp(&cp);
