@@ -166,9 +166,10 @@ bool reduce(State& s) {
 class Solver {
 public:
     Solver(MafValueStats* stats, Deadline* deadline) : stats_(stats), deadline_(deadline) {}
+    // How deepen() steps its budget (see Deepening).
+    void deepening(Deepening d) { deepening_ = d; }
     // Where exact() keeps the least number it has proven so far, plus base
     // (the cuts of parts solved before this solver's part); may be null.
-    void deepening(Deepening d) { deepening_ = d; }
     void reportProven(int* proven, int base) {
         proven_ = proven;
         base_ = base;
