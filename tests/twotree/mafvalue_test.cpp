@@ -1,6 +1,7 @@
 // The value search against the general MAF search: same distance on random
-// pairs (also when its deepening skips budgets), and the same answer to the bounded question on pairs whose
-// forest 2 has already been cut (the state the exact pruning test sees).
+// pairs (also when its deepening skips budgets or steps down), and the same
+// answer to the bounded question on pairs whose forest 2 has already been cut
+// (the state the exact pruning test sees).
 #include <gtest/gtest.h>
 
 #include <algorithm>
