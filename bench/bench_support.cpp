@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/sortall.h"
-#include "support/lca.h"
-#include "support/memo.h"
-#include "support/random_trees.h"
+#include "core/lca.h"
+#include "core/memo.h"
+#include "random_trees.h"
 #include "testutil.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "core/deadline.h"
 #include "core/node.h"
-#include "support/lca.h"
-#include "support/memo.h"
+#include "core/lca.h"
+#include "core/memo.h"
 
 struct Context {
     int numTrees = 0;  // number of input trees (at least 2)

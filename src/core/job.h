@@ -8,6 +8,8 @@
 // range), and the helpers name them.
 #pragma once
 
+#include <cstring>
+
 enum Job : int {
     kHN = 1,         // hybridization number
     kMAAF = 2,       // one maximum acyclic agreement forest and its network
@@ -18,6 +20,27 @@ enum Job : int {
     kLB = 7,         // lower bounds on the hybridization number
     kPlainCopy = 10, // not a job: asks a copy to choose no tip
 };
+
+// The one table of the options, read by the single-run and the batch parsers.
+struct JobOption {
+    const char* name; // as written after the leading '-'
+    Job job;
+};
+inline constexpr JobOption kJobOptions[] = {
+    {"HN", kHN},   {"MAAF", kMAAF}, {"MAAFs", kMAAFs}, {"rSPRDist", kRSPRDist},
+    {"MAF", kMAF}, {"MAFs", kMAFs}, {"LB", kLB}};
+
+// The job that an option names; its first character (the '-') is skipped,
+// as it always has been. False for anything else, the empty option included.
+inline bool jobFromOption(const char* option, Job* job) {
+    if (option == nullptr || option[0] == '\0') return false;
+    for (const JobOption& o : kJobOptions)
+        if (std::strcmp(option + 1, o.name) == 0) {
+            *job = o.job;
+            return true;
+        }
+    return false;
+}
 
 // Jobs 1 to 3 want acyclic forests (hybridization); 4 to 6 agreement forests.
 inline bool isAcyclicJob(int op) { return op <= kMAAFs; }

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "support/random_trees.h"
+#include "random_trees.h"
 #include "testutil.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/random_trees.h"
+#include "random_trees.h"
 #include "testutil.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "support/lca.h"
+#include "core/lca.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "support/random_trees.h"
+#include "random_trees.h"
 #include "testutil.h"
 
 namespace {

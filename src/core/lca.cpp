@@ -1,4 +1,4 @@
-#include "support/lca.h"
+#include "core/lca.h"
 
 #include <cstddef>
 #include <new>

@@ -1,7 +1,7 @@
 // Red-black memo store. Insertion is bottom-up; the rebalancing loop climbs
 // only along the path that insert() has just descended, which is why the up
 // pointers are written there and nowhere else.
-#include "support/memo.h"
+#include "core/memo.h"
 
 #include <new>
 

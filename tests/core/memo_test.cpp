@@ -1,4 +1,4 @@
-#include "support/memo.h"
+#include "core/memo.h"
 
 #include <gtest/gtest.h>
 
