@@ -39,9 +39,9 @@ struct Fixture {
         hp = copyForestPairPlain(c, c.hq.head[0], c.hq.head[1]);
     }
     ~Fixture() { cleanUp(&hp); }
-    void setFlags(int op) {
-        c.op = op;
-        c.flags = op <= 3 ? std::array<int, 6>{1, 1, 1, 1, 0, 1} : std::array<int, 6>{0, 1, 1, 1, 0, 0};
+    void setFlags(Job op) {
+        c.job = op;
+        c.switches = TipSwitches::forTwoTrees(op);
     }
 };
 
@@ -71,7 +71,7 @@ void releaseAll(std::vector<headPairType>& held) {
 // Tip-choosing copy; the argument is the job code (4 rSPRDist, 1 HN).
 void BM_CopyTip(benchmark::State& state) {
     Fixture& f = fixture();
-    const int op = static_cast<int>(state.range(0));
+    const Job op = static_cast<Job>(state.range(0));
     f.setFlags(op);
     const size_t batch = static_cast<size_t>(state.range(1));
     std::vector<headPairType> held;

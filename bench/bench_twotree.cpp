@@ -45,10 +45,10 @@ std::string caseText(int taxa, int moves, uint64_t seed) {
     return text;
 }
 
-void solve(const std::string& text, int op) {
+void solve(const std::string& text, Job op) {
     Context c;
     c.start = nowSeconds();
-    c.op = op;
+    c.job = op;
     loadTrees(c, text);
     for2trees(c, op);
 }
@@ -99,7 +99,7 @@ struct Precheck {
 };
 
 // Solves the case once in a child killed by its alarm at the cap.
-Precheck precheck(const std::string& text, int op) {
+Precheck precheck(const std::string& text, Job op) {
     static std::map<std::pair<std::string, int>, Precheck> done;
     auto key = std::make_pair(text, op);
     if (auto it = done.find(key); it != done.end()) return it->second;
@@ -131,7 +131,7 @@ double cpuSeconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-void runCell(benchmark::State& state, int op) {
+void runCell(benchmark::State& state, Job op) {
     const int taxa = static_cast<int>(state.range(0));
     const int moves = static_cast<int>(state.range(1));
     std::vector<std::string> texts;
@@ -201,13 +201,13 @@ void runCell(benchmark::State& state, int op) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
-void BM_RsprDist(benchmark::State& state) { runCell(state, 4); }
+void BM_RsprDist(benchmark::State& state) { runCell(state, kRSPRDist); }
 BENCHMARK(BM_RsprDist)
     ->ArgNames({"taxa", "moves"})
     ->ArgsProduct({{50, 100, 200}, {10, 20, 30}})
     ->Unit(benchmark::kMillisecond);
 
-void BM_HybridizationNumber(benchmark::State& state) { runCell(state, 1); }
+void BM_HybridizationNumber(benchmark::State& state) { runCell(state, kHN); }
 BENCHMARK(BM_HybridizationNumber)
     ->ArgNames({"taxa", "moves"})
     ->ArgsProduct({{20, 50, 100}, {5, 10, 15, 20}})

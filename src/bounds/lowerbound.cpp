@@ -116,10 +116,10 @@ int reorder(Context& c, PairStage& s) {
 
 // One run of the multi-tree search at c.gBound; reports and releases what a
 // faulty run leaves on the isolated list.
-void searchLevel(Context& c, headPairType* hp) {
+void searchLevel(Context& c, headPairType* hp, Job search) {
     c.found = 0;
     c.nextTree = 2;
-    beginMultiSearch(c);
+    beginMultiSearch(c, search);
     distance(c, hp, c.gBound);
     if (c.isolated != nullptr) {
         std::printf("error in isolated: ");
@@ -152,18 +152,16 @@ int maafBound(Context& c, int start) {
     c.hq.head[1] = c.hqq[0];
     pairFirstTwoTrees(c);
     c.tip = nullptr;
-    c.op = kMAAFs;
+    beginMultiSearch(c, kMAAFs);
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
     c.isolated = nullptr;
     c.globalLB = INT_MAX;
     for (c.gBound = start;; ++c.gBound) {
-        c.op = kHN;
         c.onAcyclicForest = ignoreForest;
-        searchLevel(c, &hp);
+        searchLevel(c, &hp, kHN);
         if (c.found == 0) continue;
-        c.op = kMAAFs;
         c.onAcyclicForest = recordExtraValue;
-        searchLevel(c, &hp);
+        searchLevel(c, &hp, kMAAFs);
         if (c.found != 0) break;
     }
     c.onAcyclicForest = nullptr;

@@ -242,5 +242,5 @@ void recordExtraValue(Context& c) {
     if (numEdges < c.globalLB) c.globalLB = numEdges;
     // No later forest can go below 0: the search may stop at this success as
     // a single-answer search does, and the report stays the same.
-    if (c.globalLB == 0) c.op = kMAAF;
+    if (c.globalLB == 0) c.stopSearch = true;
 }

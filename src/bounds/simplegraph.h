@@ -35,5 +35,5 @@ int isVisited(nodeType* p);
 
 // The lower-bound search's hook for one acyclic forest (its leaf-set array in
 // c.intArray): lowers c.globalLB to the forest's extra value. Once that is 0
-// it turns the job into a single-answer one (c.op), so the search stops.
+// it asks the search to stop (c.stopSearch).
 void recordExtraValue(Context& c);

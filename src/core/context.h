@@ -3,7 +3,6 @@
 // case. Fields keep the names the engines use for them.
 #pragma once
 
-#include <array>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -11,9 +10,29 @@
 #include <vector>
 
 #include "core/deadline.h"
+#include "core/job.h"
 #include "core/node.h"
 #include "core/lca.h"
 #include "core/memo.h"
+
+// Tip rules that not every run may use. Three or more trees use them all;
+// the two-tree driver sets them per job (forTwoTrees).
+struct TipSwitches {
+    // Two trees: split the pair at common clusters before searching.
+    bool splitClusters = true;
+    // The second-forest tip rule also in copies for the acyclic jobs.
+    bool acyclicSecondForestTip = true;
+    // The three- and four-leaf tip rules of the two-tree copy (rSPRDist, MAF).
+    bool leafGroupTips = true;
+
+    // Two trees: only the acyclic jobs split at clusters, and only their rSPR
+    // stage meets the leaf-group rules; no job uses the second-forest rule
+    // in acyclic copies.
+    static TipSwitches forTwoTrees(Job job) {
+        const bool acyclic = isAcyclicJob(job);
+        return {acyclic, false, acyclic};
+    }
+};
 
 struct Context {
     int numTrees = 0;  // number of input trees (at least 2)
@@ -27,18 +46,24 @@ struct Context {
     LcaOracle lca;                              // lowest common ancestors of the input trees
     std::vector<std::string> wordList;          // wordList[i]: label of leaf i+1
 
-    int op = 0;                                 // job 1..7
-    std::array<int, 6> flags{1, 1, 1, 1, 1, 1}; // run switches
+    Job job = kHN;          // the run's job, set once by the driver
+    TipSwitches switches;   // which tip rules the copies use
     int gBound = 0;                             // bound of the current deepening step
     int found = 0;                              // set by a search that succeeds within the bound
     nodeType* isolated = nullptr;               // isolated list of the multi-tree searches
+    // The search the multi-tree engine runs: the run's job, or in the lower
+    // bounds' MAAF stage the HN search that tests a level and then the MAAFs
+    // search that visits every forest of it. Set by beginMultiSearch only.
+    Job searchJob = kHN;
+    // Set by the lower bounds' hook once no later forest can change its
+    // result: the search then stops at its success as a single-answer one.
+    bool stopSearch = false;
     nodeType* tip = nullptr;                    // where the latest tip-choosing copy wants to branch
     int tipDist = 0;                            // score (kind) of tip
     int nextTree = 0;                           // multi-tree: next input tree to bring in
     std::vector<int> intArray;                  // scratch, arraySize ints
     std::vector<int> treeArray;                 // 0..numTrees-1
     std::vector<int> treeArray2;                // numTrees-1 and 0
-    int tempInt = 0;                            // counter of the network output
     int index2 = 1;                             // number of the next multi-tree solution block
     long start = 0;                             // wall-clock seconds at start
     long end = 0;                               // wall-clock seconds at the end (or now)

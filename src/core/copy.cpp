@@ -17,7 +17,8 @@ namespace {
 struct Rules {
     Context& c;
     nodeType** tipP;
-    int op;
+    Job job;
+    bool chooseTip; // false: a plain copy
     int originalTree;
     bool multi;        // the multi-tree form
     int depth = 0;     // of the vertex copyFirst is at, in forest 1
@@ -35,7 +36,7 @@ struct Rules {
 // end. The enumerating job keeps the farthest-apart cherry, so that it finds
 // and prints its forests in the same order as before.
 bool deepestFirst(const Rules& r) {
-    return r.c.deepestTip && !r.multi && isAcyclicJob(r.op) && !enumeratesAll(r.op);
+    return r.c.deepestTip && !r.multi && isAcyclicJob(r.job) && !enumeratesAll(r.job);
 }
 
 nodeType* copyOf(nodeType* p) {
@@ -71,7 +72,7 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
         int d = tipDistance(r, p);
         if (*r.tipP == nullptr)
             setTip(r, cp, d);
-        else if (enumeratesAll(r.op) || c.nextTree != c.numTrees) {
+        else if (enumeratesAll(r.job) || c.nextTree != c.numTrees) {
             if (d > c.tipDist) setTip(r, cp, d);
         } else if (c.tipDist != kTipDistanceThree && (d == kTipDistanceThree || d > c.tipDist))
             setTip(r, cp, d);
@@ -89,14 +90,81 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
         }
     } else if (*r.tipP == nullptr)
         setTip(r, cp, d);
-    else if (!singleAgreementForest(r.op)) {
+    else if (!singleAgreementForest(r.job)) {
         if (d > c.tipDist) setTip(r, cp, d);
     } else if (c.tipDist != kTipDistanceThree && (d == kTipDistanceThree || d > c.tipDist))
         setTip(r, cp, d);
 }
 
+nodeType* otherChild(nodeType* parent, nodeType* child) {
+    return parent->left == child ? parent->right : parent->left;
+}
+
+int tipType2(Context& c, nodeType* t, Job job) {
+    nodeType* a = t->left->mate;
+    nodeType* b = t->right->mate;
+    nodeType* pa = a->up;
+    nodeType* pb = b->up;
+    if (pa == nullptr || pb == nullptr) return 0;
+    nodeType* s;
+    nodeType* nextToS; // the leaf of t whose mate stands next to s in the first forest
+    if (pa->up == pb && isLeaf(s = otherChild(pa, a))) {
+        nextToS = t->left;
+    } else if (pb->up == pa && isLeaf(s = otherChild(pb, b))) {
+        nextToS = t->right;
+    } else {
+        return 0;
+    }
+    if (!isAcyclicJob(job)) return 1;
+    nodeType* sm = s->mate;
+    if (sm != nullptr && sm->up != nullptr && otherChild(sm->up, sm)->id == c.leaves) return 0;
+    return nextToS->id != c.leaves ? 1 : 0;
+}
+
+int tipType3(Context& c, nodeType* t, int originalTree) {
+    nodeType* s = isLeaf(t->left) ? t->left : t->right;
+    nodeType* ch = isLeaf(t->left) ? t->right : t->left;
+    nodeType* a = ch->left->mate;
+    nodeType* b = ch->right->mate;
+    nodeType* s2 = s->mate;
+    if (a->root != b->root || a->root != s2->root) return tipKindThreeApart(c.leaves);
+    nodeType* far = a->dist >= b->dist ? a : b;
+    nodeType* near = far == a ? b : a;
+    auto W = [&](nodeType* x, nodeType* y) {
+        return c.lca_f(originalTree, x->origin->id, y->origin->id)->temp;
+    };
+    auto D = [&](nodeType* x, nodeType* y) { return x->dist + y->dist - 2 * W(x, y)->dist; };
+    if (W(far, s2)->up == W(far, near) && D(far, near) == 4 && D(near, s2) == 3 && D(far, s2) == 3)
+        return tipKindThreeLeaf(c.leaves);
+    return 0;
+}
+
+int tipType4(Context& c, nodeType* t) {
+    nodeType* u1 = t->left->left->mate;
+    nodeType* u2 = t->left->right->mate;
+    nodeType* w1 = t->right->left->mate;
+    nodeType* w2 = t->right->right->mate;
+    auto sib = [](nodeType* x, nodeType* y) { return x->up != nullptr && x->up == y->up; };
+    nodeType* p1;
+    nodeType* p2;
+    if (sib(u1, w1) && sib(u2, w2)) {
+        p1 = u1->up;
+        p2 = u2->up;
+    } else if (sib(u1, w2) && sib(w1, u2)) {
+        p1 = u1->up;
+        p2 = u2->up;
+    } else {
+        return 0;
+    }
+    // The two pairs must hang from one vertex. Two pairs that are whole
+    // components are no special case: cutting one leaf there isolates its
+    // sibling for free, so cutting both tip leaves can overpay.
+    if (p1->up != nullptr && p1->up == p2->up) return tipKindFourLeaf(c.leaves);
+    return 0;
+}
+
 nodeType* copyFirst(Rules& r, nodeType* p) {
-    const bool choose = choosesTip(r.op);
+    const bool choose = r.chooseTip;
     if (p->left == nullptr && p->right == nullptr) {
         if (choose) p->max = 1;
         return copyOf(p);
@@ -123,10 +191,10 @@ nodeType* copyFirst(Rules& r, nodeType* p) {
     rt->up = cp;
     if (n == 2) {
         cherryRule(r, p, cp);
-    } else if (!r.multi && r.c.flags[5] == 1 && singleAgreementForest(r.op) &&
+    } else if (!r.multi && r.c.switches.leafGroupTips && singleAgreementForest(r.job) &&
                r.c.tipDist != kTipDistanceThree) {
         if (n == 3) {
-            int t = tipType3(r.c, p, r.op, r.originalTree);
+            int t = tipType3(r.c, p, r.originalTree);
             if (t > r.c.tipDist) setTip(r, isLeaf(p->right) ? cp->left : cp->right, t);
         } else if (p->left->max == 2 && p->right->max == 2) {
             int t = tipType4(r.c, p);
@@ -141,16 +209,16 @@ bool secondRuleApplies(Rules& r, nodeType* p) {
     if (isDistanceThreeTip(c.tipDist) || p->max != 2) return false;
     if (r.multi) {
         if (c.nextTree != c.numTrees) return false;
-        if (!singleAnswerJob(r.op)) return false;
-        return tipType2M(c, p) == 1;
+        if (!singleAnswerJob(r.job)) return false;
+        return tipType2(c, p, r.job) == 1;
     }
-    if (enumeratesAll(r.op) || c.flags[3] != 1) return false;
-    if (isAcyclicJob(r.op) && c.flags[4] != 1) return false;
-    return tipType2(c, p, r.op) == 1;
+    if (enumeratesAll(r.job)) return false;
+    if (isAcyclicJob(r.job) && !c.switches.acyclicSecondForestTip) return false;
+    return tipType2(c, p, r.job) == 1;
 }
 
 nodeType* copySecond(Rules& r, nodeType* p) {
-    const bool choose = choosesTip(r.op);
+    const bool choose = r.chooseTip;
     if (p->left == nullptr && p->right == nullptr) {
         if (choose) p->max = 1;
         nodeType* cp = copyOf(p);
@@ -198,11 +266,10 @@ nodeType* copyForest(nodeType* root, CopyFn copyFn) {
 headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
     r.c.deadline.tick(); // every search node copies: where a time limit is noticed
     headPairType hp;
-    if (choosesTip(r.op)) {
+    if (r.chooseTip) {
         r.c.tipDist = 0;
         dist2roots(root2);
     }
-    if (r.multi) r.c.tempInt = 0;
     hp.head[0] = root1 != nullptr ? copyForest(root1, [&](nodeType* p) { return copyFirst(r, p); }) : nullptr;
     hp.head[1] =
         root2 != nullptr ? copyForest(root2, [&](nodeType* p) { return copySecond(r, p); }) : nullptr;
@@ -211,104 +278,21 @@ headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
 
 } // namespace
 
-headPairType copyForestPair(Context& c, nodeType* root1, nodeType* root2, nodeType** tipP, int op,
+headPairType copyForestPair(Context& c, nodeType* root1, nodeType* root2, nodeType** tipP, Job job,
                             int originalTree) {
-    Rules r{c, tipP, op, originalTree, false};
+    Rules r{c, tipP, job, true, originalTree, false};
     return copyPair(r, root1, root2);
-}
-
-nodeType* copyTree(Context& c, nodeType* p, nodeType** tipP, int op, int originalTree) {
-    Rules r{c, tipP, op, originalTree, false};
-    return copyFirst(r, p);
-}
-
-nodeType* copyTree2(Context& c, nodeType* p, nodeType** tipP, int op) {
-    Rules r{c, tipP, op, 1, false};
-    return copySecond(r, p);
 }
 
 headPairType copyForestPairM(Context& c, nodeType* root1, nodeType* root2) {
-    Rules r{c, &c.tip, c.op, 0, true};
+    Rules r{c, &c.tip, c.searchJob, true, 0, true};
     return copyPair(r, root1, root2);
 }
 
-nodeType* copyTreeM(Context& c, nodeType* p) {
-    Rules r{c, &c.tip, c.op, 0, true};
-    return copyFirst(r, p);
-}
-
-nodeType* copyTree2M(Context& c, nodeType* p) {
-    Rules r{c, &c.tip, c.op, 0, true};
-    return copySecond(r, p);
-}
-
-static nodeType* otherChild(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
-
-int tipType2(Context& c, nodeType* t, int op) {
-    nodeType* a = t->left->mate;
-    nodeType* b = t->right->mate;
-    nodeType* pa = a->up;
-    nodeType* pb = b->up;
-    if (pa == nullptr || pb == nullptr) return 0;
-    nodeType* s;
-    nodeType* nextToS; // the leaf of t whose mate stands next to s in the first forest
-    if (pa->up == pb && isLeaf(s = otherChild(pa, a))) {
-        nextToS = t->left;
-    } else if (pb->up == pa && isLeaf(s = otherChild(pb, b))) {
-        nextToS = t->right;
-    } else {
-        return 0;
-    }
-    if (!isAcyclicJob(op)) return 1;
-    nodeType* sm = s->mate;
-    if (sm != nullptr && sm->up != nullptr && otherChild(sm->up, sm)->id == c.leaves) return 0;
-    return nextToS->id != c.leaves ? 1 : 0;
-}
-
-int tipType2M(Context& c, nodeType* t) { return tipType2(c, t, c.op); }
-
-int tipType3(Context& c, nodeType* t, int /*op*/, int originalTree) {
-    nodeType* s = isLeaf(t->left) ? t->left : t->right;
-    nodeType* ch = isLeaf(t->left) ? t->right : t->left;
-    nodeType* a = ch->left->mate;
-    nodeType* b = ch->right->mate;
-    nodeType* s2 = s->mate;
-    if (a->root != b->root || a->root != s2->root) return tipKindThreeApart(c.leaves);
-    nodeType* far = a->dist >= b->dist ? a : b;
-    nodeType* near = far == a ? b : a;
-    auto W = [&](nodeType* x, nodeType* y) {
-        return c.lca_f(originalTree, x->origin->id, y->origin->id)->temp;
-    };
-    auto D = [&](nodeType* x, nodeType* y) { return x->dist + y->dist - 2 * W(x, y)->dist; };
-    if (W(far, s2)->up == W(far, near) && D(far, near) == 4 && D(near, s2) == 3 && D(far, s2) == 3)
-        return tipKindThreeLeaf(c.leaves);
-    return 0;
-}
-
-int tipType4(Context& c, nodeType* t) {
-    nodeType* u1 = t->left->left->mate;
-    nodeType* u2 = t->left->right->mate;
-    nodeType* w1 = t->right->left->mate;
-    nodeType* w2 = t->right->right->mate;
-    auto sib = [](nodeType* x, nodeType* y) { return x->up != nullptr && x->up == y->up; };
-    nodeType* p1;
-    nodeType* p2;
-    if (sib(u1, w1) && sib(u2, w2)) {
-        p1 = u1->up;
-        p2 = u2->up;
-    } else if (sib(u1, w2) && sib(w1, u2)) {
-        p1 = u1->up;
-        p2 = u2->up;
-    } else {
-        return 0;
-    }
-    // The two pairs must hang from one vertex. Two pairs that are whole
-    // components are no special case: cutting one leaf there isolates its
-    // sibling for free, so cutting both tip leaves can overpay.
-    if (p1->up != nullptr && p1->up == p2->up) return tipKindFourLeaf(c.leaves);
-    return 0;
+headPairType copyForestPairPlain(Context& c, nodeType* root1, nodeType* root2) {
+    nodeType* none = nullptr;
+    Rules r{c, &none, kHN, false, 0, false};
+    return copyPair(r, root1, root2);
 }
 
 void dist2root(nodeType* root, int dist, int id) {

@@ -28,8 +28,8 @@ static nodeType* siblingOf(nodeType* v) {
     return nullptr;
 }
 
-void cutLeafInTree1(const Context& c, nodeType* temq, int op) {
-    if (isAcyclicJob(op)) {
+void cutLeafInTree1(const Context& c, nodeType* temq, Job job) {
+    if (isAcyclicJob(job)) {
         if (temq->id == c.leaves) internalStop("About to cut off the dummy in Tree 1 (2).");
         if (temq->up == nullptr) internalStopf("Tree 1 is not a tree. Leaf: %d\n", temq->id);
     } else if (temq->up == nullptr) {
@@ -55,15 +55,15 @@ static void cutLeafInTree2Checked(nodeType* temq, nodeType** isolatedP) {
     *isolatedP = temq;
 }
 
-void cutLeafInTree2(const Context& c, nodeType* temq, int /*op*/, nodeType** isolatedP) {
+void cutLeafInTree2(const Context& c, nodeType* temq, Job /*job*/, nodeType** isolatedP) {
     if (temq->id == c.leaves) internalStop("About to cut off the dummy in Tree 2 (2)");
     cutLeafInTree2Checked(temq, isolatedP);
 }
 
 void cutLeafInTree2Maf(nodeType* temq, nodeType** isolatedP) { cutLeafInTree2Checked(temq, isolatedP); }
 
-int cutNodeInTree2(const Context& c, nodeType* head, nodeType* temq, int op, int moveToNext) {
-    if (isAcyclicJob(op) && temq->id == c.leaves) {
+int cutNodeInTree2(const Context& c, nodeType* head, nodeType* temq, Job job, int moveToNext) {
+    if (isAcyclicJob(job) && temq->id == c.leaves) {
         std::printf("About to cut off the dummy in Tree 2 (1)\n");
         return 0;
     }
@@ -96,7 +96,7 @@ void freeIsolated(nodeType** firstP, nodeType* last) {
 // Unlinks the lone-leaf roots after p (p itself is never examined), pushing
 // them on the isolated list and deleting their mates from the first forest.
 // Returns 1 if any moved, 0 if none, -1 at the dummy when dummyStops is set.
-static int moveLeafRoots(const Context& c, nodeType* p, nodeType** isolatedP, int op, bool dummyStops) {
+static int moveLeafRoots(const Context& c, nodeType* p, nodeType** isolatedP, Job job, bool dummyStops) {
     int moved = 0;
     nodeType* v = p->next;
     while (v != p) {
@@ -111,18 +111,18 @@ static int moveLeafRoots(const Context& c, nodeType* p, nodeType** isolatedP, in
         after->prev = before;
         v->next = *isolatedP;
         *isolatedP = v;
-        cutLeafInTree1(c, v->mate, op);
+        cutLeafInTree1(c, v->mate, job);
         moved = 1;
         v = after;
     }
     return moved;
 }
 
-int moveIsolated(const Context& c, nodeType* p, nodeType** isolatedP, int op) {
-    return moveLeafRoots(c, p, isolatedP, op, true);
+int moveIsolated(const Context& c, nodeType* p, nodeType** isolatedP, Job job) {
+    return moveLeafRoots(c, p, isolatedP, job, true);
 }
 
-int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, int op) {
+int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, Job job) {
     nodeType* h = hpp->head[1];
     if (isLeaf(h)) {
         nodeType* v = h->next;
@@ -134,7 +134,7 @@ int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, i
             hpp->head[1] = nullptr;
         }
     }
-    int moved = moveLeafRoots(c, h, isolatedP, op, false);
+    int moved = moveLeafRoots(c, h, isolatedP, job, false);
     if (hpp->head[1] == nullptr) {
         nodeType* last = h->mate;
         h->next = *isolatedP;

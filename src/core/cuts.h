@@ -11,18 +11,18 @@
 void splice(nodeType* p, nodeType* s);
 
 // Deletes leaf temq from the first forest and releases it.
-void cutLeafInTree1(const Context& c, nodeType* temq, int op);
+void cutLeafInTree1(const Context& c, nodeType* temq, Job job);
 // Cuts leaf temq off the second forest and pushes it on the isolated list.
-void cutLeafInTree2(const Context& c, nodeType* temq, int op, nodeType** isolatedP);
+void cutLeafInTree2(const Context& c, nodeType* temq, Job job, nodeType** isolatedP);
 // The same without the dummy test, for the agreement-forest jobs of two trees.
 void cutLeafInTree2Maf(nodeType* temq, nodeType** isolatedP);
 // Cuts the edge above temq and makes it a new component right after head.
 // Returns 0 (nothing changed) when asked to cut the dummy in an acyclic job.
-int cutNodeInTree2(const Context& c, nodeType* head, nodeType* temq, int op, int moveToNext);
+int cutNodeInTree2(const Context& c, nodeType* head, nodeType* temq, Job job, int moveToNext);
 // Releases isolated entries from *firstP up to, not including, last.
 void freeIsolated(nodeType** firstP, nodeType* last);
 // Acyclic jobs: moves lone-leaf components other than p to the isolated list
 // and deletes their mates from the first forest. 1 moved, 0 none, -1 dummy alone.
-int moveIsolated(const Context& c, nodeType* p, nodeType** isolatedP, int op);
+int moveIsolated(const Context& c, nodeType* p, nodeType** isolatedP, Job job);
 // Agreement-forest jobs: the same on a pair; -1 when the pair has been emptied.
-int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, int op);
+int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, Job job);

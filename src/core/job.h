@@ -1,8 +1,7 @@
 // The jobs and the kinds of tip, by name.
 //
-// A job travels as its number because the command line and the printed texts
-// use the numbers; the predicates below say what a job does, so the engines
-// never compare raw numbers. The copy's tip score is a distance in forest 2
+// A job is chosen once per run and never changes; the predicates below say
+// what a job does, so the engines never compare raw numbers. The copy's tip score is a distance in forest 2
 // for an ordinary cherry; a few configurations get fixed scores beyond any
 // distance (they depend on the leaf count L so that they stay out of that
 // range), and the helpers name them.
@@ -11,14 +10,13 @@
 #include <cstring>
 
 enum Job : int {
-    kHN = 1,         // hybridization number
-    kMAAF = 2,       // one maximum acyclic agreement forest and its network
-    kMAAFs = 3,      // every maximum acyclic agreement forest, each with a network
-    kRSPRDist = 4,   // rSPR distance
-    kMAF = 5,        // one maximum agreement forest
-    kMAFs = 6,       // every maximum agreement forest
-    kLB = 7,         // lower bounds on the hybridization number
-    kPlainCopy = 10, // not a job: asks a copy to choose no tip
+    kHN = 1,       // hybridization number
+    kMAAF = 2,     // one maximum acyclic agreement forest and its network
+    kMAAFs = 3,    // every maximum acyclic agreement forest, each with a network
+    kRSPRDist = 4, // rSPR distance
+    kMAF = 5,      // one maximum agreement forest
+    kMAFs = 6,     // every maximum agreement forest
+    kLB = 7,       // lower bounds on the hybridization number
 };
 
 // The one table of the options, read by the single-run and the batch parsers.
@@ -43,24 +41,22 @@ inline bool jobFromOption(const char* option, Job* job) {
 }
 
 // Jobs 1 to 3 want acyclic forests (hybridization); 4 to 6 agreement forests.
-inline bool isAcyclicJob(int op) { return op <= kMAAFs; }
+inline bool isAcyclicJob(Job job) { return job <= kMAAFs; }
 // Enumerating jobs search the whole last level and print every forest once.
-inline bool enumeratesAll(int op) { return op == kMAAFs || op == kMAFs; }
+inline bool enumeratesAll(Job job) { return job == kMAAFs || job == kMAFs; }
 // Single-answer jobs end a search at its first success.
-inline bool stopsAtFirst(int op) { return !enumeratesAll(op); }
+inline bool stopsAtFirst(Job job) { return !enumeratesAll(job); }
 // Jobs that keep and print forests (not just the number).
-inline bool recordsForests(int op) { return op == kMAAF || op == kMAAFs || op == kMAF || op == kMAFs; }
+inline bool recordsForests(Job job) { return job == kMAAF || job == kMAAFs || job == kMAF || job == kMAFs; }
 // Jobs whose forests are followed by a network.
-inline bool printsNetworks(int op) { return op == kMAAF || op == kMAAFs; }
+inline bool printsNetworks(Job job) { return job == kMAAF || job == kMAAFs; }
 // The number-only jobs.
-inline bool numberOnly(int op) { return op == kHN || op == kRSPRDist; }
-// Copies made for a job choose a tip; codes of 7 and above ask for a plain copy.
-inline bool choosesTip(int op) { return op < kLB; }
+inline bool numberOnly(Job job) { return job == kHN || job == kRSPRDist; }
 // Agreement-forest jobs that stop at the first forest: they may use the
 // branching shortcuts that keep one optimum but not every one.
-inline bool singleAgreementForest(int op) { return op == kRSPRDist || op == kMAF; }
+inline bool singleAgreementForest(Job job) { return job == kRSPRDist || job == kMAF; }
 // Jobs that may branch two ways on the distance-3 cherries of the last tree.
-inline bool singleAnswerJob(int op) { return op == kHN || op == kMAAF || singleAgreementForest(op); }
+inline bool singleAnswerJob(Job job) { return job == kHN || job == kMAAF || singleAgreementForest(job); }
 
 // Tip scores. 3: the mates of the cherry's leaves are three edges apart in
 // forest 2 (one mate's parent is the other's grandparent); -3: the cherry was

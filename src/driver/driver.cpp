@@ -218,7 +218,6 @@ namespace {
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
     if (argc - 1 != 2 && argc - 1 != 3) return usage();
-    c.flags.fill(1);
     const char* option = argv[1];
     int op = 0;
     if (option[0] != '\0') {
@@ -229,7 +228,7 @@ int run(Context& c, int argc, char** argv) {
             }
     }
     if (op == 0) inputError("bad option.");
-    c.op = op;
+    c.job = static_cast<Job>(op);
     int noILP = 0, timeBound = -1;
     if (argc - 1 == 3) {
         if (!parseTimeBound(argv[3], &timeBound))
@@ -241,7 +240,7 @@ int run(Context& c, int argc, char** argv) {
     loadTrees(c, treeFileText(readWholeFile(argv[2])));
 
     if (c.numTrees == 2) {
-        for2trees(c, op == kLB ? kHN : op);
+        for2trees(c, op == kLB ? kHN : c.job);
     } else {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
         if (op == kLB)

@@ -9,7 +9,7 @@ namespace {
 
 // The cuts of this test are those of an agreement-forest job: they never
 // refuse the dummy.
-constexpr int kOp = kRSPRDist;
+constexpr Job kCutRules = kRSPRDist;
 
 nodeType* other(nodeType* parent, nodeType* child) {
     return parent->left == child ? parent->right : parent->left;
@@ -51,16 +51,16 @@ void resolve(Context& c, headPairType* hpp, nodeType* tip, int kind, int nextTre
 
     if (kind == kTipSecondForest) {
         if (!isLeaf(sibling)) internalStop("unexpected nonleaf.");
-        cutLeafInTree2(c, sibling->mate, kOp, isolatedP);
-        cutLeafInTree1(c, sibling, kOp);
+        cutLeafInTree2(c, sibling->mate, kCutRules, isolatedP);
+        cutLeafInTree1(c, sibling, kCutRules);
         return;
     }
     if (kind == 2) {
-        cutNodeInTree2(c, hpp->head[1], leaf1, kOp, 0);
-        if (right->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], right->mate, kOp, 0);
+        cutNodeInTree2(c, hpp->head[1], leaf1, kCutRules, 0);
+        if (right->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], right->mate, kCutRules, 0);
         return;
     }
-    cutNodeInTree2(c, hpp->head[1], sibling, kOp, 0);
+    cutNodeInTree2(c, hpp->head[1], sibling, kCutRules, 0);
     if (kind == kTipDistanceThree) return;
     // Beside a leaf at the root of forest 1 the one cut makes the pair agree,
     // but another tree may need one of the cherry's leaves cut instead: only
@@ -68,8 +68,8 @@ void resolve(Context& c, headPairType* hpp, nodeType* tip, int kind, int nextTre
     nodeType* t = tip->up;
     if (nextTree >= c.numTrees && t != nullptr && t->up == nullptr && isLeaf(other(t, tip))) return;
     // The splice above may have replaced the record of left's mate.
-    if (left->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], left->mate, kOp, 0);
-    if (right->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], right->mate, kOp, 0);
+    if (left->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], left->mate, kCutRules, 0);
+    if (right->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], right->mate, kCutRules, 0);
 }
 
 } // namespace
@@ -131,7 +131,7 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
         bool done = false;
         for (;;) {
             int changed = reduceForest(hpp);
-            int moved = moveIsolatedMaf(c, hpp, &isolated, kOp);
+            int moved = moveIsolatedMaf(c, hpp, &isolated, kCutRules);
             if (moved < 0) {
                 done = true;
                 break;
@@ -179,11 +179,10 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
             c.direct[0][k]->mate = c.direct[nextTree][k];
             c.direct[nextTree][k]->mate = c.direct[0][k];
         }
-        nodeType* none = nullptr;
-        *hpp = copyForestPair(c, c.hqq[nextTree], c.hqq[0], &none, kPlainCopy, 0);
+        *hpp = copyForestPairPlain(c, c.hqq[nextTree], c.hqq[0]);
         for (nodeType* p = isolated; p != nullptr; p = p->next) {
             nodeType* t = p->origin->temp;
-            if (t->up != nullptr) cutNodeInTree2(c, hpp->head[1], t, kOp, 1);
+            if (t->up != nullptr) cutNodeInTree2(c, hpp->head[1], t, kCutRules, 1);
         }
         releaseOwn();
         isolated = nullptr;

@@ -9,6 +9,7 @@
 
 void forMultiTrees(Context& c) {
     pairFirstTwoTrees(c);
+    beginMultiSearch(c, c.job);
     c.tip = nullptr;
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
     c.isolated = nullptr;
@@ -16,8 +17,8 @@ void forMultiTrees(Context& c) {
     c.found = 0;
     do {
         c.nextTree = 2;
-        beginMultiSearch(c);
-        if (isAcyclicJob(c.op))
+        beginMultiSearch(c, c.job);
+        if (isAcyclicJob(c.job))
             distance(c, &hp, c.gBound);
         else
             distanceMaf(c, &hp, c.gBound);
@@ -31,6 +32,6 @@ void forMultiTrees(Context& c) {
         ++c.gBound;
     } while (c.found == 0);
     c.memo.clear();
-    if (!isAcyclicJob(c.op)) std::printf("size of an MAF: %d\n", c.gBound - 1);
+    if (!isAcyclicJob(c.job)) std::printf("size of an MAF: %d\n", c.gBound - 1);
     cleanUp(&hp);
 }

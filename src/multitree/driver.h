@@ -5,5 +5,5 @@
 
 #include "core/context.h"
 
-// c holds the laid-out trees and the LCA oracle of every tree; c.op is the job.
+// c holds the laid-out trees and the LCA oracle of every tree; c.job is the job.
 void forMultiTrees(Context& c);

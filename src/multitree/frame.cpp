@@ -39,7 +39,7 @@ headPairType carryCutsToNextTree(Context& c, int bound) {
     for (nodeType* p = c.isolated; p != nullptr; p = p->next) {
         ++j;
         nodeType* q = p->origin->temp;
-        if (q->up != nullptr) cutNodeInTree2(c, hp.head[1], q, c.op, 1);
+        if (q->up != nullptr) cutNodeInTree2(c, hp.head[1], q, c.searchJob, 1);
     }
     if (j - 1 != c.gBound - bound) {
         std::printf("gBound: %d  #(already cuts): %d  #(remain cuts): %d\n", c.gBound, j - 1, bound);
@@ -59,8 +59,7 @@ static int laterTreeAllows(Context& c, headPairType& hp, int b, int t) {
         c.direct[0][k]->mate = c.direct[t][k];
         c.direct[t][k]->mate = c.direct[0][k];
     }
-    nodeType* none = nullptr;
-    headPairType hp3 = copyForestPair(c, c.hqq[t], c.hqq[0], &none, kPlainCopy, 0);
+    headPairType hp3 = copyForestPairPlain(c, c.hqq[t], c.hqq[0]);
     auto cutAbove = [&](nodeType* origin) {
         nodeType* t = origin->temp;
         if (t->up != nullptr) cutNodeInTree2(c, hp3.head[1], t, kRSPRDist, 1);
@@ -78,9 +77,7 @@ static int laterTreeAllows(Context& c, headPairType& hp, int b, int t) {
 
 bool pruningTestPasses(Context& c, headPairType& hp, int b) {
     c.tip = nullptr;
-    const int oldOp = c.op;
-    c.op = kPlainCopy;
-    headPairType hp2 = copyForestPairM(c, hp.head[0], hp.head[1]);
+    headPairType hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
     int k;
     if (c.nextTree < c.numTrees) {
         k = approxMaf(c, &hp2, b, c.isolated, c.nextTree);
@@ -91,7 +88,6 @@ bool pruningTestPasses(Context& c, headPairType& hp, int b) {
         k = rSPRDist2(c, &hp2, b, c.intArray.data(), c.treeArray2[1]);
         cleanUp(&hp2);
     }
-    c.op = oldOp;
     return k != 0;
 }
 
@@ -100,7 +96,7 @@ int cutPathBelow(Context& c, headPairType& hp, nodeType* f1, nodeType* f2, nodeT
     for (nodeType* v : {f1, f2}) {
         while (v->up != a) {
             nodeType* p = v->up;
-            if (cutNodeInTree2(c, hp.head[1], otherChild(p, v), c.op, 0) == 0) {
+            if (cutNodeInTree2(c, hp.head[1], otherChild(p, v), c.searchJob, 0) == 0) {
                 checkForests(&hp);
                 internalStop("Failed to cut a subtree between the tip leaves.");
             }
@@ -130,7 +126,9 @@ bool rememberForest(Context& c) {
 
 } // namespace multi
 
-void beginMultiSearch(Context& c) {
+void beginMultiSearch(Context& c, Job search) {
+    c.searchJob = search;
+    c.stopSearch = false;
     c.switchSeen.clear();
     c.switchSeenBytes = 0;
 }

@@ -24,7 +24,7 @@ void pushLastComponent(Context& c, headPairType* hpp);
 headPairType carryCutsToNextTree(Context& c, int bound);
 
 // Whether a branch with budget b can still succeed: the test runs on a
-// throw-away copy of hp made with the plain-copy code.
+// throw-away plain copy of hp.
 bool pruningTestPasses(Context& c, headPairType& hp, int b);
 
 // Cuts every subtree hanging between the forest-2 leaves f1 and f2 (one

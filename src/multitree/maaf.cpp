@@ -11,7 +11,7 @@ namespace {
 
 using multi::otherChild;
 
-bool stopNow(const Context& c) { return stopsAtFirst(c.op) && c.found != 0; }
+bool stopNow(const Context& c) { return (stopsAtFirst(c.searchJob) || c.stopSearch) && c.found != 0; }
 bool lowerBoundMode(const Context& c) { return c.onAcyclicForest != nullptr; }
 
 void pruneAndRecurse(Context& c, headPairType& hp, int b) {
@@ -40,8 +40,8 @@ void reportIsolatedForest(Context& c) {
         return;
     }
     firstSuccess(c);
-    if (c.op == kHN) return;
-    if (enumeratesAll(c.op) && !multi::rememberForest(c)) return;
+    if (c.searchJob == kHN) return;
+    if (enumeratesAll(c.searchJob) && !multi::rememberForest(c)) return;
     multi::startSolution(c);
     std::printf("\nThe leaf sets of the trees in an MAAF are:\n");
     disconnectMulti(c);
@@ -63,12 +63,12 @@ bool reportSplitForest(Context& c, nodeType*** m, int size) {
             for (nodeType* v : c.direct[t]) v->debug = 0;
         c.onAcyclicForest(c);
         c.found = 1;
-        return c.op != kHN;
+        return c.searchJob != kHN;
     }
     firstSuccess(c);
-    if (c.op == kHN) return false;
+    if (c.searchJob == kHN) return false;
     int* a = c.intArray.data();
-    if (enumeratesAll(c.op)) {
+    if (enumeratesAll(c.searchJob)) {
         findClusters2(c, m[0], size, a);
         if (!multi::rememberForest(c)) return true;
     }
@@ -83,7 +83,7 @@ bool reportSplitForest(Context& c, nodeType*** m, int size) {
     networkHeader();
     constructNetMulti(c, 0);
     multi::endSolution(c);
-    return enumeratesAll(c.op);
+    return enumeratesAll(c.searchJob);
 }
 
 // The forest on c.isolated agrees with every tree: test it for cycles.
@@ -135,7 +135,7 @@ bool siblingIsDummy(const Context& c, nodeType* v) {
 // against the last tree: before it, a later tree may need exactly the deeper
 // leaf cut, which the two ways leave out.
 int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
-    if (!(c.op == kHN || c.op == kMAAF) || !isDistanceThreeTip(c.tipDist) || c.nextTree != c.numTrees)
+    if (!(c.searchJob == kHN || c.searchJob == kMAAF) || !isDistanceThreeTip(c.tipDist) || c.nextTree != c.numTrees)
         return 0;
     nodeType* leaf1 = tip->left->mate;
     nodeType* leaf2 = tip->right->mate;
@@ -193,11 +193,11 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     nodeType* tree1Leaf = flag == 2 ? leaf1 : left;
     if (!siblingIsDummy(c, leaf1) && tree1Leaf->isCuttable) {
         if (flag == 2) { // leaf1 lies in forest 1, left in forest 2
-            cutLeafInTree1(c, leaf1, c.op);
-            cutLeafInTree2(c, left, c.op, &c.isolated);
+            cutLeafInTree1(c, leaf1, c.searchJob);
+            cutLeafInTree2(c, left, c.searchJob, &c.isolated);
         } else {
-            cutLeafInTree1(c, left, c.op);
-            cutLeafInTree2(c, leaf1, c.op, &c.isolated);
+            cutLeafInTree1(c, left, c.searchJob);
+            cutLeafInTree2(c, leaf1, c.searchJob, &c.isolated);
         }
         pruneAndRecurse(c, hp, bound - 1);
         finish(hp);
@@ -219,8 +219,8 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
             return;
         }
         nodeType* xm = x->mate;
-        cutLeafInTree1(c, x, c.op);
-        cutLeafInTree2(c, xm, c.op, &c.isolated);
+        cutLeafInTree1(c, x, c.searchJob);
+        cutLeafInTree2(c, xm, c.searchJob, &c.isolated);
         pruneAndRecurse(c, hp, bound - 1);
         finish(hp);
         return;
@@ -228,8 +228,8 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     if (flag == 0) {
         nodeType* leaf2 = c.tip->right->mate;
         if (!siblingIsDummy(c, leaf2) && c.tip->right->isCuttable) {
-            cutLeafInTree1(c, c.tip->right, c.op);
-            cutLeafInTree2(c, leaf2, c.op, &c.isolated);
+            cutLeafInTree1(c, c.tip->right, c.searchJob);
+            cutLeafInTree2(c, leaf2, c.searchJob, &c.isolated);
             pruneAndRecurse(c, hp, bound - 1);
             finish(hp);
             if (stopNow(c)) return;
@@ -312,7 +312,7 @@ void distance(Context& c, headPairType* hpp, int bound) {
     nodeType* const entry = c.isolated;
     for (;;) {
         int changed = reduceForest(hpp);
-        int moved = moveIsolated(c, hpp->head[1], &c.isolated, c.op);
+        int moved = moveIsolated(c, hpp->head[1], &c.isolated, c.searchJob);
         if (moved < 0) { // the dummy alone: no acyclic forest below this node
             freeIsolated(&c.isolated, entry);
             return;

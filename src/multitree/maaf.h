@@ -14,9 +14,10 @@
 // A caller starts every top-level search with beginMultiSearch.
 void distance(Context& c, headPairType* hpp, int bound);
 
-// Forgets the forests that the searches remember having explored: a new
-// search (another bound, job or hook) must explore them again.
-void beginMultiSearch(Context& c);
+// Starts a search for job `search` (c.searchJob) and forgets the forests
+// that the searches remember having explored: a new search (another bound,
+// job or hook) must explore them again.
+void beginMultiSearch(Context& c, Job search);
 
 // lcaPPP is the root matrix of an agreement forest of all trees (row j for
 // input tree c.treeArray[j]) whose component graph has the cycle `cycle`

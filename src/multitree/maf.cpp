@@ -9,7 +9,7 @@ namespace {
 
 using multi::otherChild;
 
-bool stopNow(const Context& c) { return stopsAtFirst(c.op) && c.found != 0; }
+bool stopNow(const Context& c) { return stopsAtFirst(c.searchJob) && c.found != 0; }
 
 void pruneAndRecurse(Context& c, headPairType& hp, int b) {
     if (multi::pruningTestPasses(c, hp, b) && b >= 0 && !stopNow(c)) distanceMaf(c, &hp, b);
@@ -21,10 +21,10 @@ void reportForest(Context& c) {
     findClusters(c, c.isolated, c.intArray.data());
     if (c.found == 0) {
         c.found = 1;
-        if (c.op == kRSPRDist) return;
+        if (c.searchJob == kRSPRDist) return;
     }
-    if (c.op == kRSPRDist) return;
-    if (enumeratesAll(c.op) && !multi::rememberForest(c)) return;
+    if (c.searchJob == kRSPRDist) return;
+    if (enumeratesAll(c.searchJob) && !multi::rememberForest(c)) return;
     multi::startSolution(c);
     std::printf("\nThe leaf sets of the trees in an MAF are:\n");
     disconnectMulti(c);
@@ -51,8 +51,8 @@ void treeDone(Context& c, int bound) {
 
 // Deletes a first-forest leaf and cuts its counterpart off forest 2.
 void cutLeafPair(Context& c, nodeType* leaf1, nodeType* leaf2) {
-    cutLeafInTree1(c, leaf1, c.op);
-    cutLeafInTree2(c, leaf2, c.op, &c.isolated);
+    cutLeafInTree1(c, leaf1, c.searchJob);
+    cutLeafInTree2(c, leaf2, c.searchJob, &c.isolated);
 }
 
 // The lowest common ancestor of two forest-2 leaves of one component, found
@@ -80,13 +80,13 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
 
     // Against the last tree, a distance-3 cherry needs one branch for a
     // single forest: cut the sibling of the deeper mate.
-    if (c.nextTree == c.numTrees && singleAgreementForest(c.op) && isDistanceThreeTip(c.tipDist)) {
+    if (c.nextTree == c.numTrees && singleAgreementForest(c.searchJob) && isDistanceThreeTip(c.tipDist)) {
         nodeType* m1 = c.tip->left->mate;
         nodeType* m2 = c.tip->right->mate;
         nodeType* deeper = (m1->up != nullptr && m1->up->up == m2->up) ? m1 : m2;
         nodeType* s = otherChild(deeper->up, deeper);
         if (c.tipDist == kTipDistanceThree) {
-            cutNodeInTree2(c, hp.head[1], s, c.op, 0);
+            cutNodeInTree2(c, hp.head[1], s, c.searchJob, 0);
         } else {
             if (!isLeaf(s)) internalStop("Unexpected non-leaf.");
             cutLeafPair(c, s, s->mate);
@@ -141,7 +141,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound) {
     nodeType* oldIsolated = c.isolated;
     for (;;) {
         int changed = reduceForest(hpp);
-        int moved = moveIsolatedMaf(c, hpp, &c.isolated, c.op);
+        int moved = moveIsolatedMaf(c, hpp, &c.isolated, c.searchJob);
         if (moved < 0) {
             treeDone(c, bound);
             freeIsolated(&c.isolated, oldIsolated);

@@ -247,11 +247,11 @@ void disconnectMulti(Context& c) {
         r->debug = 1;
     }
     for (nodeType* e = c.isolated; e != nullptr; e = e->next) {
-        c.tempInt = 0;
-        connectedComponent(e->origin, intArray, &c.tempInt);
-        quickSort(intArray, 0, c.tempInt - 1, 0, c.direct);
+        int count = 0;
+        connectedComponent(e->origin, intArray, &count);
+        quickSort(intArray, 0, count - 1, 0, c.direct);
         std::printf("( ");
-        for (int i = 0; i < c.tempInt; ++i)
+        for (int i = 0; i < count; ++i)
             std::printf("%s ", intArray[i] < c.leaves ? c.wordList[intArray[i] - 1].c_str() : "dummy");
         std::printf(") ");
     }

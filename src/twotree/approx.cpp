@@ -10,8 +10,9 @@
 
 namespace {
 
-// The cuts of this test never refuse the dummy.
-constexpr int kOp = 4;
+// The cuts of this test are those of an agreement-forest job: they never
+// refuse the dummy.
+constexpr Job kCutRules = kRSPRDist;
 
 // The test runs once per branch of the MAF search: its list cells come from
 // a free list instead of the general allocator.
@@ -44,7 +45,7 @@ nodeType* other(nodeType* parent, nodeType* child) {
 }
 
 void cutAbove(const Context& c, headPairType* hpp, nodeType* v) {
-    cutNodeInTree2(c, hpp->head[1], v, kOp, 0);
+    cutNodeInTree2(c, hpp->head[1], v, kCutRules, 0);
 }
 
 } // namespace
@@ -110,14 +111,14 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         nodeType* u2 = f2->up;
 
         if (u1 == nullptr || u1 == u2) { // a: already common, or leaf1 stands alone
-            cutLeafInTree1(c, leaf1, kOp);
+            cutLeafInTree1(c, leaf1, kCutRules);
             if (f1->up != nullptr) cutAbove(c, hpp, f1);
             findNextTip(tip, &tipHead);
             releaseCell(cell);
             continue;
         }
         if (u2 == nullptr) { // b
-            cutLeafInTree1(c, leaf2, kOp);
+            cutLeafInTree1(c, leaf2, kCutRules);
             findNextTip(tip, &tipHead);
             releaseCell(cell);
             continue;
@@ -139,14 +140,14 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         }
         if (isLeaf(s1) && s1->mate->up == tip->up) { // e
             cutAbove(c, hpp, f2);
-            cutLeafInTree1(c, leaf2, kOp);
+            cutLeafInTree1(c, leaf2, kCutRules);
             releaseCell(cell);
             push(&tipHead, tip->up);
             continue;
         }
         if (isLeaf(s2) && s2->mate->up == tip->up) { // f
             cutAbove(c, hpp, f1);
-            cutLeafInTree1(c, leaf1, kOp);
+            cutLeafInTree1(c, leaf1, kCutRules);
             releaseCell(cell);
             push(&tipHead, tip->up);
             continue;
@@ -167,10 +168,10 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         nodeType* m2 = leaf2->mate;
         if (m2->up != nullptr) cutAbove(c, hpp, m2);
         nodeType* parent = tip->up;
-        cutLeafInTree1(c, leaf1, kOp); // tip now stands for leaf2
+        cutLeafInTree1(c, leaf1, kCutRules); // tip now stands for leaf2
         nodeType* sibling = other(parent, tip);
         if (tipHead != nullptr && tipHead->tip == sibling) tipHead->tip = parent;
-        cutLeafInTree1(c, tip, kOp); // parent absorbs the sibling
+        cutLeafInTree1(c, tip, kCutRules); // parent absorbs the sibling
         if (isLeaf(parent)) findNextTip(parent, &tipHead);
         releaseCell(cell);
     }

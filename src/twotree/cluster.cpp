@@ -97,7 +97,7 @@ static bool sameCluster(const nodeType* p, const nodeType* q) {
 }
 
 probType* clusterReduce(Context& c, headPairType* hpp, int newLeaves) {
-    if (c.flags[0] == 0) return nullptr;
+    if (!c.switches.splitClusters) return nullptr;
     auto* pp = new (std::nothrow) nodeType*[newLeaves];
     if (pp == nullptr) outOfMemory("Out of memory 1000.");
     clearFields(hpp->head[0]);

@@ -27,7 +27,7 @@ int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray) {
     int result = 0;
     nodeType* isolated = nullptr;
     probType prob;
-    distance(c, hpp, bound, &isolated, intArray, 1, &result, &prob, bound);
+    distance(c, hpp, bound, &isolated, intArray, kHN, &result, &prob, bound);
     freeIsolated(&isolated, nullptr);
     return result;
 }
@@ -68,15 +68,8 @@ struct AbandonedProblems {
 
 // The whole two-tree job; with report off nothing is printed and only the
 // summed number comes back (jobs that record forests need report on).
-long long solveTwoTrees(Context& c, int op, bool report) {
-    c.flags[4] = 0;
-    c.flags[5] = c.flags[3] = c.flags[2] = c.flags[1] = 1;
-    if (!isAcyclicJob(op)) {
-        c.flags[0] = 0;
-        c.flags[5] = 0;
-    } else {
-        c.flags[0] = 1;
-    }
+long long solveTwoTrees(Context& c, Job job, bool report) {
+    c.switches = TipSwitches::forTwoTrees(job);
     // A failure here is a failure of the run, not a completed run.
     if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
     postOrder2(c.hq.head[0], 1);
@@ -94,12 +87,12 @@ long long solveTwoTrees(Context& c, int op, bool report) {
 
     int number = 1;
     for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
-        if (report && isAcyclicJob(op)) std::printf("Solving the %d-th problem:\n", number);
+        if (report && isAcyclicJob(job)) std::printf("Solving the %d-th problem:\n", number);
         if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
         int gBound = 0;
-        if (c.flags[1] == 1 && (isAcyclicJob(op) || op == kMAFs)) {
+        if (isAcyclicJob(job) || job == kMAFs) {
             hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
-            if (op == kMAAFs) {
+            if (job == kMAAFs) {
                 std::puts("Now computing the hybridization number ...");
                 gBound = hybNumber(c, &hp, intArray);
                 std::printf("hybridization number is: %d\n", gBound);
@@ -123,18 +116,18 @@ long long solveTwoTrees(Context& c, int op, bool report) {
         // rSPRDist: the value search finds the number once; the deepening
         // below then only reports the bounds it passes.
         int value =
-            op == kRSPRDist ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent) : -1;
+            job == kRSPRDist ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent) : -1;
         do {
-            if (report && numberOnly(op)) std::printf("%d ", gBound);
-            if (isAcyclicJob(op))
-                distance(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
+            if (report && numberOnly(job)) std::printf("%d ", gBound);
+            if (isAcyclicJob(job))
+                distance(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
             else if (value >= 0) {
                 if (gBound >= value) {
                     found = 1;
                     probP->hybNum = gBound;
                 }
             } else
-                distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, op, &found, probP, gBound);
+                distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
             if (isolated != nullptr) internalStop("error: isolated");
             if (report) std::fflush(stdout);
             ++gBound;
@@ -155,14 +148,14 @@ long long solveTwoTrees(Context& c, int op, bool report) {
         c.lca.release();
         return sum;
     }
-    if (isAcyclicJob(op))
+    if (isAcyclicJob(job))
         std::printf("\n*** Hybridization number: %lld ***\n", sum);
     else
         std::printf("\n*** rSPR distance: %lld ***\n", sum);
-    if (recordsForests(op)) {
+    if (recordsForests(job)) {
         std::printf("Number of solutions: %d\n", numberOfSolutions(globalProbP));
         std::fflush(stdout);
-        outputSolutions(c, globalProbP, static_cast<int>(sum), op, intArray);
+        outputSolutions(c, globalProbP, static_cast<int>(sum), job, intArray);
     }
     c.end = nowSeconds();
     std::printf("*** Total time: %ld ***\n", c.end - c.start);
@@ -174,9 +167,9 @@ long long solveTwoTrees(Context& c, int op, bool report) {
 
 } // namespace
 
-void for2trees(Context& c, int op) { solveTwoTrees(c, op, true); }
+void for2trees(Context& c, Job job) { solveTwoTrees(c, job, true); }
 
-long long twoTreeNumber(Context& c, int op) {
+long long twoTreeNumber(Context& c, Job job) {
     c.notYet = 0; // no "rSPR distance" progress line
-    return solveTwoTrees(c, isAcyclicJob(op) || op == kLB ? kHN : kRSPRDist, false);
+    return solveTwoTrees(c, isAcyclicJob(job) || job == kLB ? kHN : kRSPRDist, false);
 }

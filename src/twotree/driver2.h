@@ -6,12 +6,12 @@
 
 #include "core/context.h"
 
-void for2trees(Context& c, int op);
+void for2trees(Context& c, Job job);
 
 // The number alone, printing nothing: the hybridization number for the
 // acyclic jobs and LB, the rSPR distance for the others. The context holds
 // exactly two trees laid out as loadTrees leaves them.
-long long twoTreeNumber(Context& c, int op);
+long long twoTreeNumber(Context& c, Job job);
 
 // The rSPR distance of a pair: the least bound that rSPRDist2 accepts.
 int rSPRDist(Context& c, headPairType* hpp, int* intArray);

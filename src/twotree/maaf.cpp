@@ -20,7 +20,7 @@ bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && other(f->up, f)->id == c.leaves;
 }
 
-void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
             int* foundP, probType* globalProbP, int gBound, Finished parent);
 
 // The disjoint cycles among the finished components (the isolated list).
@@ -66,7 +66,7 @@ struct MaafNode : SearchNode {
 
     // The tip leaf that branch 1 cuts.
     nodeType* chooseU(nodeType* tip, int kind) {
-        if (enumeratesAll(op) || kind != kTipDistanceThree) return tip->left;
+        if (enumeratesAll(job) || kind != kTipDistanceThree) return tip->left;
         nodeType* a = tip->left->mate;
         nodeType* b = tip->right->mate;
         if (b->up != nullptr && b->up->up == a->up) return tip->left;
@@ -75,17 +75,17 @@ struct MaafNode : SearchNode {
     }
 
     void recurse(headPairType& hp, int k) {
-        search(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound, fin);
+        search(c, &hp, bound - k, isolatedP, intArray, job, foundP, prob, gBound, fin);
     }
 
     void cutTipLeaf(nodeType* leaf) {
         nodeType* m = leaf->mate;
-        cutLeafInTree1(c, leaf, op);
-        cutLeafInTree2(c, m, op, isolatedP);
+        cutLeafInTree1(c, leaf, job);
+        cutLeafInTree2(c, m, job, isolatedP);
     }
 
     void succeed() {
-        if (acceptSolution(c, intArray, op, foundP, prob, gBound, "inconsistent hybNum."))
+        if (acceptSolution(c, intArray, job, foundP, prob, gBound, "inconsistent hybNum."))
             recordIsolated(prob, *isolatedP, gBound);
         freeIsolated(isolatedP, oldIsolated);
     }
@@ -121,7 +121,7 @@ void MaafNode::complete() {
     clearGraph(g, count);
     if (cycle.length > 0) {
         quickSort2(cycle.head, 0, cycle.length - 1);
-        cutMore(c, matrix, count, c.numTrees, bound, cycle, intArray, op, foundP, prob, gBound);
+        cutMore(c, matrix, count, c.numTrees, bound, cycle, intArray, job, foundP, prob, gBound);
         delete[] cycle.head;
         freeMatrix(matrix, c.numTrees);
         resetScratch(c);
@@ -157,7 +157,7 @@ nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP) {
 }
 
 void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int bound, cycleType cycle,
-             int* intArray, int op, int* foundP, probType* globalProbP, int gBound) {
+             int* intArray, Job job, int* foundP, probType* globalProbP, int gBound) {
     if (bound <= 0) return;
     const int size = forest_size + 1;
     nodeType*** split = newMatrix(num_trees, size);
@@ -183,33 +183,33 @@ void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int
         clearGraph(g, size);
         if (inner.length > 0) {
             quickSort2(inner.head, 0, inner.length - 1);
-            cutMore(c, split, size, num_trees, bound - 1, inner, intArray, op, foundP, globalProbP, gBound);
+            cutMore(c, split, size, num_trees, bound - 1, inner, intArray, job, foundP, globalProbP, gBound);
             delete[] inner.head;
-            if (stopsAtFirst(op) && *foundP != 0) break;
+            if (stopsAtFirst(job) && *foundP != 0) break;
             continue;
         }
         findClusters2(c, split[1], size, intArray);
-        if (acceptSolution(c, intArray, op, foundP, globalProbP, gBound, "inconsistent hybNum."))
+        if (acceptSolution(c, intArray, job, foundP, globalProbP, gBound, "inconsistent hybNum."))
             recordRoots(globalProbP, split[1], size, gBound);
-        if (stopsAtFirst(op)) break;
+        if (stopsAtFirst(job)) break;
     }
     freeMatrix(split, num_trees);
 }
 
-void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
               int* foundP, probType* globalProbP, int gBound) {
-    search(c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound, Finished{});
+    search(c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound, Finished{});
 }
 
 namespace {
 
-void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
             int* foundP, probType* globalProbP, int gBound, Finished parent) {
-    MaafNode n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
+    MaafNode n{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}};
     if (bound < 0 || n.stopNow()) return;
     for (;;) {
         int changed = reduceForest(hpp);
-        int moved = moveIsolated(c, hpp->head[1], isolatedP, op);
+        int moved = moveIsolated(c, hpp->head[1], isolatedP, job);
         if (moved == -1) return; // the dummy alone ends the node
         if (changed == 0 && moved == 0) break;
     }

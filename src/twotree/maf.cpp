@@ -14,9 +14,9 @@ nodeType* other(nodeType* parent, nodeType* child) {
 }
 
 // Deletes a tree-1 leaf and detaches its forest-2 counterpart onto the isolated list.
-void cutTipLeaf(const Context& c, nodeType* leaf, int op, nodeType** isolatedP) {
+void cutTipLeaf(const Context& c, nodeType* leaf, Job job, nodeType** isolatedP) {
     nodeType* m = leaf->mate;
-    cutLeafInTree1(c, leaf, op);
+    cutLeafInTree1(c, leaf, job);
     cutLeafInTree2Maf(m, isolatedP);
 }
 
@@ -24,19 +24,19 @@ struct Node : SearchNode {
     // The pruning test for a branch that cost k cuts, on a throw-away copy:
     // exact when enumerating, else the greedy bound (not worth it on three leaves).
     bool passes(headPairType& hp, int k) {
-        if (enumeratesAll(op)) return exactTest(hp, k);
+        if (enumeratesAll(job)) return exactTest(hp, k);
         if (hp.head[0]->max <= 3) return true; // the leaf count when the tip was chosen
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
         return approxMaf(c, &cp, bound - k) == 1;
     }
 
     void recurse(headPairType& hp, int k) {
-        distanceMaf(c, &hp, bound - k, isolatedP, intArray, op, foundP, prob, gBound, tree2);
+        distanceMaf(c, &hp, bound - k, isolatedP, intArray, job, foundP, prob, gBound, tree2);
     }
 
     void success(nodeType* restoreTo) {
         findClusters(c, *isolatedP, intArray);
-        if (acceptSolution(c, intArray, op, foundP, prob, gBound, "inconsistent rSPR distance."))
+        if (acceptSolution(c, intArray, job, foundP, prob, gBound, "inconsistent rSPR distance."))
             recordIsolated(prob, *isolatedP, gBound);
         freeIsolated(isolatedP, restoreTo);
     }
@@ -64,13 +64,13 @@ nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree2) 
     return climb;
 }
 
-int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, int op, int tree2) {
+int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, Job job, int tree2) {
     nodeType* m = lcaInForest2(c, f1, f2, tree2);
     int cuts = 0;
     for (nodeType* v : {f1, f2}) {
         while (v->up != m) {
             nodeType* p = v->up;
-            if (cutNodeInTree2(c, hp->head[1], other(p, v), op, 0) == 0) {
+            if (cutNodeInTree2(c, hp->head[1], other(p, v), job, 0) == 0) {
                 checkForests(hp);
                 internalStop("Failed to cut a subtree between the tip leaves.");
             }
@@ -81,9 +81,9 @@ int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f
     return cuts;
 }
 
-void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2) {
-    Node n{{c, hpp, bound, isolatedP, intArray, op, foundP, globalProbP, gBound}};
+    Node n{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}};
     n.tree2 = tree2;
     if (bound < 0 || n.stopNow()) return;
     nodeType* entryIsolated = *isolatedP;
@@ -91,7 +91,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     // Shrink to a fixed point: common subtrees collapse, lone leaves leave.
     for (;;) {
         int changed = reduceForest(hpp);
-        int moved = moveIsolatedMaf(c, hpp, isolatedP, op);
+        int moved = moveIsolatedMaf(c, hpp, isolatedP, job);
         if (moved == -1) {
             n.success(entryIsolated);
             return;
@@ -112,19 +112,19 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     const int kind = c.tipDist;
     nodeType* const tipSource = tip->temp;
 
-    if (!enumeratesAll(op) && isDistanceThreeTip(kind)) {
+    if (!enumeratesAll(job) && isDistanceThreeTip(kind)) {
         if (kind == kTipDistanceThree) {
             nodeType* a = tip->left->mate;
             nodeType* b = tip->right->mate;
             nodeType* deeper = (a->up != nullptr && a->up->up == b->up) ? a : b;
-            cutNodeInTree2(c, hp.head[1], other(deeper->up, deeper), op, 0);
+            cutNodeInTree2(c, hp.head[1], other(deeper->up, deeper), job, 0);
         } else {
             nodeType* a = tip->left->mate;
             nodeType* b = tip->right->mate;
             nodeType* x = (a->up != nullptr && a->up->up == b->up) ? a : b;
             nodeType* sib = other(x->up, x);
             if (!isLeaf(sib)) internalStop("Unexpected non-leaf.");
-            cutTipLeaf(c, sib, op, isolatedP);
+            cutTipLeaf(c, sib, job, isolatedP);
         }
         if (n.passes(hp, 1)) n.recurse(hp, 1);
         n.finishBranch(hp);
@@ -144,28 +144,28 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         const char leftCuttable = x->isCuttable;
         nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
         nodeType* xm = x->mate;
-        cutTipLeaf(c, x, op, isolatedP);
+        cutTipLeaf(c, x, job, isolatedP);
         int k = 1;
         headPairType hp2;
         nodeType* xmCopy = nullptr;
         if (kind == threeLeafKind) {
             nodeType* cm = cLeaf->mate;
-            cutNodeInTree2(c, hp.head[1], other(cm->up, cm), op, 0);
+            cutNodeInTree2(c, hp.head[1], other(cm->up, cm), job, 0);
             k = 2;
         } else if (kind == threeApartKind) {
-            if (enumeratesAll(op)) internalStop("unexpected call for op == 6.");
+            if (enumeratesAll(job)) internalStop("unexpected call for job == 6.");
             hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
             // the record of x's counterpart, for the second half's forest
             xmCopy = newNodeCopy(xm);
             if (xmCopy == nullptr) outOfMemory("Out of memory.");
             y = tip->temp; // tip stands for y now; its copy in hp2
-            cutTipLeaf(c, cLeaf, op, isolatedP);
+            cutTipLeaf(c, cLeaf, job, isolatedP);
             k = 2;
         } else if (kind == fourLeafKind) {
-            cutTipLeaf(c, tip, op, isolatedP); // tip stands for y now
+            cutTipLeaf(c, tip, job, isolatedP); // tip stands for y now
             k = 2;
         }
-        if (kind == threeLeafKind && enumeratesAll(op)) internalStop("unexpected call for op == 6.");
+        if (kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for job == 6.");
         if (n.passes(hp, k) && leftCuttable) n.recurse(hp, k);
         n.finishBranch(hp);
         if (kind == threeApartKind) {
@@ -177,7 +177,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
             }
             xmCopy->next = *isolatedP;
             *isolatedP = xmCopy;
-            cutTipLeaf(c, y, op, isolatedP);
+            cutTipLeaf(c, y, job, isolatedP);
             if (n.passes(hp2, 2)) n.recurse(hp2, 2);
             cleanUp(&hp2);
             freeIsolated(isolatedP, n.oldIsolated);
@@ -191,16 +191,16 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         orient(tip, &x, &y);
         const char rightCuttable = y->isCuttable;
         nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
-        cutTipLeaf(c, y, op, isolatedP);
+        cutTipLeaf(c, y, job, isolatedP);
         int k = 1;
         if (kind == threeLeafKind) {
-            if (enumeratesAll(op)) internalStop("unexpecte call for op == 6");
+            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
             nodeType* xm = tip->mate; // tip stands for x now
-            cutNodeInTree2(c, hp.head[1], other(xm->up, xm), op, 0);
+            cutNodeInTree2(c, hp.head[1], other(xm->up, xm), job, 0);
             k = 2;
         } else if (kind == threeApartKind) {
-            if (enumeratesAll(op)) internalStop("unexpecte call for op == 6");
-            cutTipLeaf(c, cLeaf, op, isolatedP);
+            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            cutTipLeaf(c, cLeaf, job, isolatedP);
             k = 2;
         }
         if (n.passes(hp, k) && rightCuttable) n.recurse(hp, k);

@@ -9,12 +9,12 @@
 #include "twotree/solution.h"
 
 // Decides whether the pair can become an agreement forest with at most bound
-// further cuts; on success sets *foundP and records what job op (4, 5, 6)
+// further cuts; on success sets *foundP and records what job job (4, 5, 6)
 // asks for. Reduces the pair in place; consumes it only when the node itself
 // succeeds. Entries the node's reduction pushed stay on the isolated list.
 // tree2 is the input tree that forest 2 descends from (1 in the two-tree
 // engine; any tree when the multi-tree engine asks about a pair).
-void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, int op,
+void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2 = 1);
 // 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2 = 1);
@@ -23,4 +23,4 @@ int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2
 // common ancestor of two forest-2 vertices of one component, and the cuts that
 // make them siblings (returns their number).
 nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree2);
-int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, int op, int tree2);
+int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, Job job, int tree2);

@@ -14,7 +14,7 @@ struct SearchNode {
     int bound;            // cuts still allowed below this node
     nodeType** isolatedP; // finished components, newest first
     int* intArray;        // scratch, arraySize ints
-    int op;               // the job
+    Job job;               // the job
     int* foundP;          // set at the first success
     probType* prob;       // receives the number and the recorded forests
     int gBound;           // the bound of the current deepening step
@@ -22,11 +22,11 @@ struct SearchNode {
     int tree2 = 1; // the input tree forest 2 descends from (its LCAs score and place)
 
     // Jobs 3 and 6 enumerate; the others stop at the first success.
-    bool stopNow() const { return stopsAtFirst(op) && *foundP != 0; }
+    bool stopNow() const { return stopsAtFirst(job) && *foundP != 0; }
 
     headPairType tipCopy(nodeType** tip) {
         *tip = nullptr;
-        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, op, tree2);
+        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, job, tree2);
     }
 
     // A later branch's copy: the tip-choosing copy would pick the same tip
@@ -78,7 +78,7 @@ struct SearchNode {
         nodeType* f1 = tip->left->mate;
         nodeType* f2 = tip->right->mate;
         if (f1->root == f2->root) {
-            int k = cutPathBetween(c, &hp, f1, f2, op, tree2);
+            int k = cutPathBetween(c, &hp, f1, f2, job, tree2);
             if (pass(hp, k)) recurse(hp, k);
         }
         finishBranch(hp);

@@ -16,7 +16,7 @@ probType* createProblem(const headPairType* hpp) {
     return p;
 }
 
-bool acceptSolution(Context& c, const int* intArray, int op, int* foundP, probType* prob, int gBound,
+bool acceptSolution(Context& c, const int* intArray, Job job, int* foundP, probType* prob, int gBound,
                     const char* inconsistentLine) {
     if (*foundP == 0) {
         prob->hybNum = gBound;
@@ -24,8 +24,8 @@ bool acceptSolution(Context& c, const int* intArray, int op, int* foundP, probTy
     } else if (prob->hybNum != gBound) {
         internalStop(inconsistentLine);
     }
-    if (numberOnly(op)) return false;
-    if (enumeratesAll(op)) {
+    if (numberOnly(job)) return false;
+    if (enumeratesAll(job)) {
         int* k = new (std::nothrow) int[c.arraySize];
         if (k == nullptr) outOfMemory("Out of memory 15");
         int n = 0;
@@ -84,7 +84,7 @@ int numberOfSolutions(const probType* probHead) {
     return static_cast<int>(product);
 }
 
-void outputSolutions(Context& c, probType* probP, int hybNum, int op, int* intArray) {
+void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intArray) {
     std::vector<solType*> array, array2;
     for (probType* p = probP; p != nullptr; p = p->next) {
         array.push_back(p->solHead);
@@ -114,11 +114,11 @@ void outputSolutions(Context& c, probType* probP, int hybNum, int op, int* intAr
         if (overflow) internalStop("Too long or too short solution.");
         if (n < hybNum + 1) pp[n++] = c.hq.head[1];
         std::printf("\n********** Start of Solution %d *********\n", number);
-        std::printf(isAcyclicJob(op) ? "\nThe leaf sets of the trees in an MAAF:\n"
+        std::printf(isAcyclicJob(job) ? "\nThe leaf sets of the trees in an MAAF:\n"
                                      : "\nThe leaf sets of the trees in an MAF:\n");
         int counter = 0;
         disconnect(c, pp.data(), n, intArray, &counter);
-        if (printsNetworks(op)) {
+        if (printsNetworks(job)) {
             std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
             std::printf("with the minimum number of reticulation vertices is:\n");
             constructNet(c, 0, pp.data(), n, intArray);

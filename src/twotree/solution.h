@@ -28,7 +28,7 @@ probType* createProblem(const headPairType* hpp);
 // intArray: sets found and hybNum (stopping on an inconsistent number with
 // inconsistentLine), and tells whether the forest must be recorded (jobs 2, 3,
 // 5, 6; for 3 and 6 only when its memo key is new).
-bool acceptSolution(Context& c, const int* intArray, int op, int* foundP, probType* prob, int gBound,
+bool acceptSolution(Context& c, const int* intArray, Job job, int* foundP, probType* prob, int gBound,
                     const char* inconsistentLine);
 // Records the forest given by the origins of the isolated entries (newest first).
 void recordIsolated(probType* prob, nodeType* isolated, int gBound);
@@ -36,7 +36,7 @@ void recordIsolated(probType* prob, nodeType* isolated, int gBound);
 void recordRoots(probType* prob, nodeType* const* roots, int n, int gBound);
 
 // Prints every combination of one recorded forest per problem.
-void outputSolutions(Context& c, probType* probP, int hybNum, int op, int* intArray);
+void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intArray);
 // The leaf-set line of the forest whose component roots are pp[0..size-1].
 void disconnect(Context& c, nodeType** pp, int size, int* intArray, int* tempIntP);
 void freeSolution(solType* solution);

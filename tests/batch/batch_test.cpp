@@ -460,7 +460,7 @@ TEST(BatchCli, ShowsProgressOnATerminal) {
 // search at the same point on any machine.
 TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
     const std::string pair = readFile(data("deadline.newick"));
-    for (int op : {kHN, kRSPRDist}) {
+    for (Job op : {kHN, kRSPRDist}) {
         long long proven = -1;
         {
             Context c;

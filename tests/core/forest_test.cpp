@@ -53,12 +53,12 @@ TEST(Copy, ComponentOrderAfterCopyIsFirstThenTheRestReversed) {
     Context& c = p.t.c;
     nodeType* head = p.hp.head[1];
     // Make the list r0, r1, r2: each cut goes right after the head.
-    cutNodeInTree2(c, head, p.find(1, 3), 4, 0);
-    cutNodeInTree2(c, head, p.find(1, 1), 4, 0);
+    cutNodeInTree2(c, head, p.find(1, 3), kRSPRDist, 0);
+    cutNodeInTree2(c, head, p.find(1, 1), kRSPRDist, 0);
     std::vector<int> before = listIds(head); // r0, r1 = {1}, r2 = {3}
     ASSERT_EQ(before.size(), 3u);
     nodeType* tip = nullptr;
-    headPairType cp = copyForestPair(c, p.hp.head[0], head, &tip, 10, 1);
+    headPairType cp = copyForestPairPlain(c, p.hp.head[0], head);
     std::vector<int> after = listIds(cp.head[1]);
     EXPECT_EQ(after, (std::vector<int>{before[0], before[2], before[1]}));
     // every copied leaf is mated with the leaf of the same number
@@ -75,7 +75,7 @@ TEST(Copy, PlainCopyChoosesNoTipAndWritesNoMax) {
     Context& c = p.t.c;
     c.tipDist = 77;
     nodeType* tip = nullptr;
-    headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], &tip, 10, 1);
+    headPairType cp = copyForestPairPlain(c, p.hp.head[0], p.hp.head[1]);
     EXPECT_EQ(tip, nullptr);
     EXPECT_EQ(c.tipDist, 77);
     EXPECT_EQ(p.hp.head[0]->max, 0);
@@ -83,7 +83,7 @@ TEST(Copy, PlainCopyChoosesNoTipAndWritesNoMax) {
 }
 
 TEST(Copy, SingleCherryScoresTwoForEveryJob) {
-    for (int op = 1; op <= 6; ++op) {
+    for (Job op : {kHN, kMAAF, kMAAFs, kRSPRDist, kMAF, kMAFs}) {
         Pair p({"(1);", "(1);"});
         nodeType* tip = nullptr;
         headPairType cp = copyForestPair(p.t.c, p.hp.head[0], p.hp.head[1], &tip, op, 1);
@@ -97,15 +97,15 @@ TEST(Copy, SingleCherryScoresTwoForEveryJob) {
 // their leaves stand 3, 4 and 4 edges apart in tree 2.
 TEST(Copy, FirstCherryAtDistanceThreeForMafJobsElseFarthestFirstMet) {
     const std::vector<std::string> trees{"(((1,2),(3,4)),(5,(6,7)));", "(((6,5),7),((3,1),(2,4)));"};
-    for (int op = 1; op <= 6; ++op) {
+    for (Job op : {kHN, kMAAF, kMAAFs, kRSPRDist, kMAF, kMAFs}) {
         Pair p(trees);
         Context& c = p.t.c;
-        c.flags = {1, 1, 1, 1, 0, 0}; // no three- or four-leaf rules, no second-forest rule for 1-3
+        c.switches = {true, false, false}; // no three- or four-leaf rules, no second-forest rule for 1-3
         nodeType* tip = nullptr;
         headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], &tip, op, 1);
         ASSERT_NE(tip, nullptr);
         std::vector<int> leavesOfTip{tip->left->id, tip->right->id};
-        if (op == 4 || op == 5) {
+        if (op == kRSPRDist || op == kMAF) {
             EXPECT_EQ(c.tipDist, 3) << "op " << op;
             EXPECT_EQ(leavesOfTip, (std::vector<int>{7, 6})) << "op " << op;
         } else {
@@ -119,9 +119,9 @@ TEST(Copy, FirstCherryAtDistanceThreeForMafJobsElseFarthestFirstMet) {
 TEST(Copy, CherriesAcrossComponentsScoreAlikeAndTheFirstStays) {
     Pair p({"((1,2),(3,4));", "((1,3),(2,4));"});
     Context& c = p.t.c;
-    cutNodeInTree2(c, p.hp.head[1], p.find(1, 1)->up, 4, 0); // {1,3} apart from {2,4,dummy}
+    cutNodeInTree2(c, p.hp.head[1], p.find(1, 1)->up, kRSPRDist, 0); // {1,3} apart from {2,4,dummy}
     nodeType* tip = nullptr;
-    headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], &tip, 1, 1);
+    headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], &tip, kHN, 1);
     EXPECT_EQ(c.tipDist, c.leaves + c.leaves / 2);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->left->id, 4); // (3,4) is met before (1,2)
@@ -134,7 +134,7 @@ TEST(Cuts, DeletingALeafOfACherryLeavesTheParentStandingForTheOther) {
     nodeType* x = p.find(0, 1);
     nodeType* parent = x->up;
     nodeType* yMate = p.find(1, 2);
-    cutLeafInTree1(c, x, 1);
+    cutLeafInTree1(c, x, kHN);
     EXPECT_EQ(parent->id, 2);
     EXPECT_TRUE(isLeaf(parent));
     EXPECT_EQ(parent->mate, yMate);
@@ -149,7 +149,7 @@ TEST(Cuts, CuttingAboveAnInternalVertexMakesANewComponentAfterTheHead) {
     nodeType* parent = v->up;
     int sibId = sib->id;
     nodeType* sibOrigin = sib->origin;
-    ASSERT_EQ(cutNodeInTree2(c, p.hp.head[1], v, 1, 0), 1);
+    ASSERT_EQ(cutNodeInTree2(c, p.hp.head[1], v, kHN, 0), 1);
     EXPECT_EQ(p.hp.head[1]->next, v);
     EXPECT_EQ(v->prev, p.hp.head[1]);
     EXPECT_EQ(v->up, nullptr);
@@ -162,10 +162,10 @@ TEST(Cuts, CuttingAboveAnInternalVertexMakesANewComponentAfterTheHead) {
 TEST(Cuts, RefusesTheDummyInAcyclicJobs) {
     Pair p({"((1,2),3);", "((1,2),3);"});
     testing::internal::CaptureStdout();
-    EXPECT_EQ(cutNodeInTree2(p.t.c, p.hp.head[1], p.find(1, p.t.c.leaves), 1, 0), 0);
+    EXPECT_EQ(cutNodeInTree2(p.t.c, p.hp.head[1], p.find(1, p.t.c.leaves), kHN, 0), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "About to cut off the dummy in Tree 2 (1)\n");
     try {
-        cutLeafInTree1(p.t.c, p.find(0, p.t.c.leaves), 2);
+        cutLeafInTree1(p.t.c, p.find(0, p.t.c.leaves), kMAAF);
         FAIL();
     } catch (const Failure& f) {
         EXPECT_EQ(f.text, "About to cut off the dummy in Tree 1 (2).\n");
@@ -175,7 +175,7 @@ TEST(Cuts, RefusesTheDummyInAcyclicJobs) {
 TEST(Cuts, MoveIsolatedWithOnlyTheNamedRootDoesNothing) {
     Pair p({"((1,2),3);", "((1,3),2);"});
     nodeType* iso = nullptr;
-    EXPECT_EQ(moveIsolated(p.t.c, p.hp.head[1], &iso, 1), 0);
+    EXPECT_EQ(moveIsolated(p.t.c, p.hp.head[1], &iso, kHN), 0);
     EXPECT_EQ(iso, nullptr);
 }
 
@@ -184,8 +184,8 @@ TEST(Cuts, MoveIsolatedMafEmptiesAPairOfLoneLeaves) {
     Context& c = p.t.c;
     nodeType* iso = nullptr;
     // Cut forest 2 into lone leaves: every leaf off its parent.
-    for (int id : {1, 3, 2}) cutNodeInTree2(c, p.hp.head[1], p.find(1, id), 4, 0);
-    EXPECT_EQ(moveIsolatedMaf(c, &p.hp, &iso, 4), -1);
+    for (int id : {1, 3, 2}) cutNodeInTree2(c, p.hp.head[1], p.find(1, id), kRSPRDist, 0);
+    EXPECT_EQ(moveIsolatedMaf(c, &p.hp, &iso, kRSPRDist), -1);
     EXPECT_EQ(p.hp.head[0], nullptr);
     EXPECT_EQ(p.hp.head[1], nullptr);
     std::vector<int> ids;
@@ -274,20 +274,20 @@ TEST(CopyMulti, RulesFollowTheJobAndTheTreesBroughtIn) {
     const std::vector<std::string> trees{"(((6,5),7),((3,1),(2,4)));", "(((1,2),(3,4)),(5,(6,7)));",
                                          "(((1,2),(3,4)),(5,(6,7)));"};
     struct Case {
-        int op, nextTree, score;
+        Job op;
+        int nextTree, score;
     } cases[] = {
-        {4, 3, 3}, // all trees in: the first cherry at distance 3 stays
-        {4, 2, 4}, // a tree still to come: the farthest cherry
-        {6, 3, 4}, // enumerating: the farthest cherry
-        {1, 3, 3},
+        {kRSPRDist, 3, 3}, // all trees in: the first cherry at distance 3 stays
+        {kRSPRDist, 2, 4}, // a tree still to come: the farthest cherry
+        {kMAFs, 3, 4},     // enumerating: the farthest cherry
+        {kHN, 3, 3},
     };
     for (const Case& k : cases) {
         testutil::TestTrees t(trees);
         Context& c = t.c;
         ASSERT_TRUE(c.lca.build(c.hqq, c.total));
-        c.op = k.op;
+        c.searchJob = k.op;
         c.nextTree = k.nextTree;
-        c.flags = {1, 1, 1, 1, 1, 1};
         // forest 1 copies tree 1, forest 2 descends from tree 0
         headPairType src = copyForestPairPlain(c, c.hqq[1], c.hqq[0]);
         c.tip = nullptr;
@@ -301,18 +301,18 @@ TEST(CopyMulti, RulesFollowTheJobAndTheTreesBroughtIn) {
     testutil::TestTrees one({"(1);", "(1);", "(1);"});
     Context& c = one.c;
     ASSERT_TRUE(c.lca.build(c.hqq, c.total));
-    c.op = 4;
+    c.searchJob = kRSPRDist;
     c.nextTree = 3;
     headPairType src = copyForestPairPlain(c, c.hqq[1], c.hqq[0]);
     nodeType* leaf = src.head[1]->left->id == 1 ? src.head[1]->left : src.head[1]->right;
-    cutNodeInTree2(c, src.head[1], leaf, 4, 0);
+    cutNodeInTree2(c, src.head[1], leaf, kRSPRDist, 0);
     c.tip = nullptr;
     headPairType cp = copyForestPairM(c, src.head[0], src.head[1]);
     EXPECT_EQ(c.tipDist, c.leaves + c.leaves / 2);
     EXPECT_EQ(c.tip, cp.head[0]);
     cleanUp(&cp);
     nodeType* tip = nullptr;
-    cp = copyForestPair(c, src.head[0], src.head[1], &tip, 4, 0);
+    cp = copyForestPair(c, src.head[0], src.head[1], &tip, kRSPRDist, 0);
     EXPECT_EQ(c.tipDist, 2); // the general form's single-cherry case
     cleanUp(&cp);
     cleanUp(&src);

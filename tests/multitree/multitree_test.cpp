@@ -51,7 +51,7 @@ TEST(MultiApprox, NeverPrunesABudgetThatSuffices) {
         Loaded l(trees);
         Context& c = l.c;
         l.pair(0, 1);
-        c.op = kRSPRDist;
+        beginMultiSearch(c, kRSPRDist);
         c.tip = nullptr;
         headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
         EXPECT_EQ(approxMaf(c, &hp, maf, nullptr, 2), 1);
@@ -63,7 +63,7 @@ TEST(MultiApprox, NeverPrunesABudgetThatSuffices) {
 TEST(MultiApprox, NegativeBoundFailsAndReleasesThePair) {
     Loaded l({"((a,b),c);", "((a,c),b);", "((b,c),a);"});
     l.pair(0, 1);
-    l.c.op = kRSPRDist;
+    beginMultiSearch(l.c, kRSPRDist);
     headPairType hp = copyForestPairM(l.c, l.c.hqq[1], l.c.hqq[0]);
     EXPECT_EQ(approxMaf(l.c, &hp, -1, nullptr, 2), 0);
     EXPECT_EQ(hp.head[0], nullptr);

@@ -43,7 +43,7 @@ struct Pair {
         std::string text;
         for (const std::string& t : texts) text += t + "\n";
         loadTrees(c, text);
-        c.flags = {0, 1, 1, 1, 0, 0};
+        c.switches = TipSwitches::forTwoTrees(kRSPRDist);
         c.lca.build({c.hqq[0], c.hqq[1]}, c.total);
         hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
     }

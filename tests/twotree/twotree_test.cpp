@@ -20,24 +20,24 @@
 namespace {
 
 // Runs a whole two-tree job and returns the number on its summary line.
-int summaryNumber(const std::string& text, int op) {
+int summaryNumber(const std::string& text, Job op) {
     Context c;
     loadTrees(c, text);
-    c.op = op;
+    c.job = op;
     testing::internal::CaptureStdout();
     for2trees(c, op);
     std::string out = testing::internal::GetCapturedStdout();
-    const char* key = op <= 3 ? "*** Hybridization number: " : "*** rSPR distance: ";
+    const char* key = isAcyclicJob(op) ? "*** Hybridization number: " : "*** rSPR distance: ";
     size_t at = out.find(key);
     if (at == std::string::npos) return -1;
     return std::stoi(out.substr(at + std::string(key).size()));
 }
 
 // The rSPR distance with the three- and four-leaf tip rules off (0) or on (1).
-int distanceWithTipRules(const std::string& text, int rules) {
+int distanceWithTipRules(const std::string& text, bool rules) {
     Context c;
     loadTrees(c, text);
-    c.flags = {0, 1, 1, 1, 0, rules};
+    c.switches = {false, false, rules};
     if (!c.lca.build({c.hqq[0], c.hqq[1]}, c.total)) return -1;
     headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
     int d = rSPRDist(c, &hp, c.intArray.data());
@@ -48,11 +48,11 @@ int distanceWithTipRules(const std::string& text, int rules) {
 struct Pair {
     testutil::TestTrees t;
     headPairType hp;
-    explicit Pair(const std::vector<std::string>& texts, int op = 4) : t(texts) {
+    explicit Pair(const std::vector<std::string>& texts, Job op = kRSPRDist) : t(texts) {
         t.c.lca.build({t.c.hqq[0], t.c.hqq[1]}, t.c.total);
         t.c.hq.head[0] = t.c.hqq[0];
         t.c.hq.head[1] = t.c.hqq[1];
-        t.c.flags = {op <= 3 ? 1 : 0, 1, 1, 1, 0, op <= 3 ? 1 : 0};
+        t.c.switches = TipSwitches::forTwoTrees(op);
         hp = copyForestPairPlain(t.c, t.c.hqq[0], t.c.hqq[1]);
     }
     ~Pair() { cleanUp(&hp); }
@@ -73,7 +73,7 @@ TEST(TwoTree, ChildOrderNeverChangesTheNumbers) {
                 if (variant > 0) randtree::randomChildOrder(t, rng);
                 text += t.newick() + "\n";
             }
-            int d = summaryNumber(text, 4), h = summaryNumber(text, 1);
+            int d = summaryNumber(text, kRSPRDist), h = summaryNumber(text, kHN);
             if (variant == 0) {
                 dist = d;
                 hn = h;
@@ -128,7 +128,7 @@ TEST(ExactTest, RsprDist2LeavesNoRecordsAndKeepsTheCallersFlag) {
 }
 
 TEST(Cluster, AgreementForestJobsKeepOneProblem) {
-    Pair p({"(((1,2),3),((4,5),6));", "(((1,3),2),((4,6),5));"}, 4);
+    Pair p({"(((1,2),3),((4,5),6));", "(((1,3),2),((4,6),5));"}, kRSPRDist);
     probType* probs = preprocess(p.t.c, &p.hp);
     EXPECT_EQ(probs->next, nullptr);
     p.hp = headPairType{};
@@ -137,7 +137,7 @@ TEST(Cluster, AgreementForestJobsKeepOneProblem) {
 
 TEST(Cluster, CommonClustersBecomeProblemsInTreeOrder) {
     // {1,2,3} and {4,5,6} are common clusters with different insides.
-    Pair p({"(((1,2),3),((4,5),6));", "(((1,3),2),((4,6),5));"}, 1);
+    Pair p({"(((1,2),3),((4,5),6));", "(((1,3),2),((4,6),5));"}, kHN);
     probType* probs = preprocess(p.t.c, &p.hp);
     std::vector<int> sizes;
     for (probType* q = probs; q != nullptr; q = q->next) sizes.push_back(numLeafDesc(q->nodePair.head[0]));
@@ -154,7 +154,7 @@ TEST(Cluster, CommonClustersBecomeProblemsInTreeOrder) {
 }
 
 TEST(Cluster, TheWholeTreeBelowTheRootIsNeverSplitOff) {
-    Pair p({"((1,2),(3,4));", "((1,3),(2,4));"}, 1);
+    Pair p({"((1,2),(3,4));", "((1,3),(2,4));"}, kHN);
     probType* probs = preprocess(p.t.c, &p.hp);
     EXPECT_EQ(probs->next, nullptr);
     p.hp = headPairType{};
@@ -169,7 +169,7 @@ TEST(TwoTree, TipRulesKeepTheDistance) {
         const int taxa = 15 + k % 20, moves = 3 + k % 12;
         std::string text;
         for (const std::string& t : randtree::randomCase(taxa, moves, 4400 + k)) text += t + "\n";
-        EXPECT_EQ(distanceWithTipRules(text, 0), distanceWithTipRules(text, 1)) << text;
+        EXPECT_EQ(distanceWithTipRules(text, false), distanceWithTipRules(text, true)) << text;
     }
 }
 
@@ -180,6 +180,6 @@ TEST(TwoTree, FourLeafRuleLeavesWholeComponentsAlone) {
     for (const char* text :
          {"(((t8,t3),(t7,t4)),((t1,t2),t5));\n(((((t8,t4),t2),t1),(t3,t7)),t5);\n",
           "(((t1,t4),t6),((t9,t7),(t2,(t5,t8))));\n((t4,(((t6,(t5,(t2,t7))),t8),t9)),t1);\n"}) {
-        EXPECT_EQ(distanceWithTipRules(text, 0), distanceWithTipRules(text, 1)) << text;
+        EXPECT_EQ(distanceWithTipRules(text, false), distanceWithTipRules(text, true)) << text;
     }
 }
