@@ -6,6 +6,7 @@
 #include "core/cuts.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/mates.h"
 #include "core/reduce.h"
 #include "core/sortall.h"
 #include "core/traverse.h"

@@ -96,10 +96,6 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
         setTip(r, cp, d);
 }
 
-nodeType* otherChild(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
-
 int tipType2(Context& c, nodeType* t, Job job) {
     nodeType* a = t->left->mate;
     nodeType* b = t->right->mate;

@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/traverse.h"
 
 void splice(nodeType* p, nodeType* s) {
     p->id = s->id;
@@ -143,4 +144,45 @@ int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, J
         return -1;
     }
     return moved;
+}
+
+void pushLastComponent(const headPairType* hpp, nodeType** isolatedP) {
+    nodeType* r2 = hpp->head[1];
+    if (isLeaf(r2) || !isLeaf(r2->left) || !isLeaf(r2->right))
+        internalStop("Forest 2 is inconsistent with Tree 1.");
+    nodeType* last = newNodeCopy(r2);
+    if (last == nullptr) outOfMemory("Out of memory. 14");
+    last->up = last->left = last->right = nullptr;
+    last->next = *isolatedP;
+    *isolatedP = last;
+}
+
+void replayCuts(const Context& c, nodeType* head2, nodeType* list, Job job) {
+    for (nodeType* p = list; p != nullptr; p = p->next) {
+        nodeType* t = p->origin->temp;
+        if (t->up != nullptr) cutNodeInTree2(c, head2, t, job, 1);
+    }
+}
+
+nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree) {
+    nodeType* climb = f2->dist < f1->dist ? f2 : f1;
+    const int target = (climb == f1 ? f2 : f1)->origin->id;
+    while (c.lca_f(tree, climb->origin->id, target) != climb->origin) climb = climb->up;
+    return climb;
+}
+
+int cutPathBelow(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, nodeType* a, Job job) {
+    int cuts = 0;
+    for (nodeType* v : {f1, f2}) {
+        while (v->up != a) {
+            nodeType* p = v->up;
+            if (cutNodeInTree2(c, hp->head[1], otherChild(p, v), job, 0) == 0) {
+                checkForests(hp);
+                internalStop("Failed to cut a subtree between the tip leaves.");
+            }
+            v = p; // the splice keeps p, which now stands for v
+            ++cuts;
+        }
+    }
+    return cuts;
 }

@@ -26,3 +26,28 @@ void freeIsolated(nodeType** firstP, nodeType* last);
 int moveIsolated(const Context& c, nodeType* p, nodeType** isolatedP, Job job);
 // Agreement-forest jobs: the same on a pair; -1 when the pair has been emptied.
 int moveIsolatedMaf(const Context& c, headPairType* hpp, nodeType** isolatedP, Job job);
+
+// Forest 1 is one cherry: forest 2's named root must be that cherry too. A
+// childless record standing for it is pushed on *isolatedP (the caller
+// still owns and releases the pair). Stops the run when forest 2 differs.
+void pushLastComponent(const headPairType* hpp, nodeType** isolatedP);
+
+// Replays a finished level's cuts on a fresh copy whose forest 2 (named by
+// head2) descends from tree 0: for every entry of the isolated list `list`,
+// the copy of the vertex its origin stands for (found through the copy
+// links) is cut off as a new component, unless it is a root already.
+void replayCuts(const Context& c, nodeType* head2, nodeType* list, Job job);
+
+// The lowest common ancestor in forest 2 of the leaves f1 and f2 of one
+// component: climbs from the shallower one (dist labels) until input tree
+// `tree`'s oracle says its origin lies above the other's.
+nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree);
+
+// Cuts every subtree hanging between the forest-2 leaves f1 and f2 below
+// their lowest common ancestor a, so that they become siblings; returns the
+// number of cuts. Stops the run if a cut is refused (the dummy, acyclic jobs).
+int cutPathBelow(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, nodeType* a, Job job);
+// The same below the ancestor that lcaInForest2 finds with tree `tree`.
+inline int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, Job job, int tree) {
+    return cutPathBelow(c, hp, f1, f2, lcaInForest2(c, f1, f2, tree), job);
+}

@@ -69,3 +69,7 @@ void releaseThreadNodes();
 
 // Vertices with fewer than two children are leaves.
 inline int isLeaf(const nodeType* p) { return (p->left == nullptr || p->right == nullptr) ? 1 : 0; }
+// The child of parent that is not child.
+inline nodeType* otherChild(const nodeType* parent, const nodeType* child) {
+    return parent->left == child ? parent->right : parent->left;
+}

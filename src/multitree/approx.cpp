@@ -11,9 +11,6 @@ namespace {
 // refuse the dummy.
 constexpr Job kCutRules = kRSPRDist;
 
-nodeType* other(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
 
 [[noreturn]] void badBestCase(const char* line, headPairType* hpp, nodeType* tip) {
     std::printf("%s\nThe forests:\n", line);
@@ -47,7 +44,7 @@ void resolve(Context& c, headPairType* hpp, nodeType* tip, int kind, int nextTre
         right = tip->left;
     }
     nodeType* leaf1 = left->mate;
-    nodeType* sibling = other(leaf1->up, leaf1);
+    nodeType* sibling = otherChild(leaf1->up, leaf1);
 
     if (kind == kTipSecondForest) {
         if (!isLeaf(sibling)) internalStop("unexpected nonleaf.");
@@ -66,7 +63,7 @@ void resolve(Context& c, headPairType* hpp, nodeType* tip, int kind, int nextTre
     // but another tree may need one of the cherry's leaves cut instead: only
     // against the last tree does the one cut count.
     nodeType* t = tip->up;
-    if (nextTree >= c.numTrees && t != nullptr && t->up == nullptr && isLeaf(other(t, tip))) return;
+    if (nextTree >= c.numTrees && t != nullptr && t->up == nullptr && isLeaf(otherChild(t, tip))) return;
     // The splice above may have replaced the record of left's mate.
     if (left->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], left->mate, kCutRules, 0);
     if (right->mate->up != nullptr) cutNodeInTree2(c, hpp->head[1], right->mate, kCutRules, 0);
@@ -86,10 +83,10 @@ int newTipType(const Context& c, nodeType* t, int nextTree) {
 
 nodeType* newTipType2(nodeType* t) {
     nodeType* leaf = isLeaf(t->right) ? t->right : t->left;
-    nodeType* cherry = other(t, leaf);
+    nodeType* cherry = otherChild(t, leaf);
     nodeType* c2 = leaf->mate;
     if (c2->up == nullptr) return nullptr;
-    nodeType* s = other(c2->up, c2);
+    nodeType* s = otherChild(c2->up, c2);
     if (isLeaf(s) && (s->mate == cherry->left || s->mate == cherry->right)) return c2->up;
     return nullptr;
 }
@@ -146,13 +143,7 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
                     internalStop("Forest 2 is inconsistent with Tree 1.");
                 // The last component's cut is carried too: it need not be the
                 // one that holds the root of tree 0.
-                if (nextTree < c.numTrees) {
-                    nodeType* last = newNodeCopy(r2);
-                    if (last == nullptr) outOfMemory("Out of memory. 14");
-                    last->up = last->left = last->right = nullptr;
-                    last->next = isolated;
-                    isolated = last;
-                }
+                if (nextTree < c.numTrees) pushLastComponent(hpp, &isolated);
                 done = true;
             }
         }
@@ -175,15 +166,9 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
             return 1;
         }
         // Carry the cuts to a fresh copy of tree 0 against the next tree.
-        for (int k = 0; k < c.leaves; ++k) {
-            c.direct[0][k]->mate = c.direct[nextTree][k];
-            c.direct[nextTree][k]->mate = c.direct[0][k];
-        }
+        pairLeaves(c, 0, nextTree);
         *hpp = copyForestPairPlain(c, c.hqq[nextTree], c.hqq[0]);
-        for (nodeType* p = isolated; p != nullptr; p = p->next) {
-            nodeType* t = p->origin->temp;
-            if (t->up != nullptr) cutNodeInTree2(c, hpp->head[1], t, kCutRules, 1);
-        }
+        replayCuts(c, hpp->head[1], isolated, kCutRules);
         releaseOwn();
         isolated = nullptr;
         switched = true;

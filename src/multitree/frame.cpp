@@ -12,35 +12,14 @@
 
 namespace multi {
 
-nodeType* otherChild(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
-
-void pushLastComponent(Context& c, headPairType* hpp) {
-    nodeType* r2 = hpp->head[1];
-    if (isLeaf(r2) || !isLeaf(r2->left) || !isLeaf(r2->right))
-        internalStop("Forest 2 is inconsistent with Tree 1.");
-    nodeType* last = newNodeCopy(r2);
-    if (last == nullptr) outOfMemory("Out of memory. 14");
-    last->up = last->left = last->right = nullptr;
-    last->next = c.isolated;
-    c.isolated = last;
-}
-
 headPairType carryCutsToNextTree(Context& c, int bound) {
     const int t = c.nextTree;
-    for (int k = 0; k < c.leaves; ++k) {
-        c.direct[0][k]->mate = c.direct[t][k];
-        c.direct[t][k]->mate = c.direct[0][k];
-    }
+    pairLeaves(c, 0, t);
     c.tip = nullptr;
     headPairType hp = copyForestPairM(c, c.hqq[t], c.hqq[0]);
+    replayCuts(c, hp.head[1], c.isolated, c.searchJob);
     int j = 0;
-    for (nodeType* p = c.isolated; p != nullptr; p = p->next) {
-        ++j;
-        nodeType* q = p->origin->temp;
-        if (q->up != nullptr) cutNodeInTree2(c, hp.head[1], q, c.searchJob, 1);
-    }
+    for (nodeType* p = c.isolated; p != nullptr; p = p->next) ++j;
     if (j - 1 != c.gBound - bound) {
         std::printf("gBound: %d  #(already cuts): %d  #(remain cuts): %d\n", c.gBound, j - 1, bound);
         std::fflush(stdout);
@@ -55,19 +34,13 @@ headPairType carryCutsToNextTree(Context& c, int bound) {
 // of tree t and tree 0 carrying the same cuts. Every agreement forest of all
 // trees below the node is one of that pair.
 static int laterTreeAllows(Context& c, headPairType& hp, int b, int t) {
-    for (int k = 0; k < c.leaves; ++k) {
-        c.direct[0][k]->mate = c.direct[t][k];
-        c.direct[t][k]->mate = c.direct[0][k];
-    }
+    pairLeaves(c, 0, t);
     headPairType hp3 = copyForestPairPlain(c, c.hqq[t], c.hqq[0]);
-    auto cutAbove = [&](nodeType* origin) {
-        nodeType* t = origin->temp;
-        if (t->up != nullptr) cutNodeInTree2(c, hp3.head[1], t, kRSPRDist, 1);
-    };
-    for (nodeType* p = c.isolated; p != nullptr; p = p->next) cutAbove(p->origin);
+    replayCuts(c, hp3.head[1], c.isolated, kRSPRDist);
     nodeType* r = hp.head[1];
     do {
-        cutAbove(r->origin);
+        nodeType* q = r->origin->temp;
+        if (q->up != nullptr) cutNodeInTree2(c, hp3.head[1], q, kRSPRDist, 1);
         r = r->next;
     } while (r != hp.head[1]);
     int k = rSPRDist2(c, &hp3, b, c.intArray.data(), 0);
@@ -89,22 +62,6 @@ bool pruningTestPasses(Context& c, headPairType& hp, int b) {
         cleanUp(&hp2);
     }
     return k != 0;
-}
-
-int cutPathBelow(Context& c, headPairType& hp, nodeType* f1, nodeType* f2, nodeType* a) {
-    int cuts = 0;
-    for (nodeType* v : {f1, f2}) {
-        while (v->up != a) {
-            nodeType* p = v->up;
-            if (cutNodeInTree2(c, hp.head[1], otherChild(p, v), c.searchJob, 0) == 0) {
-                checkForests(&hp);
-                internalStop("Failed to cut a subtree between the tip leaves.");
-            }
-            v = p; // the splice keeps p, which now stands for v
-            ++cuts;
-        }
-    }
-    return cuts;
 }
 
 bool rememberForest(Context& c) {

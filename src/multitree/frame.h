@@ -13,10 +13,6 @@
 
 namespace multi {
 
-// Forest 1 is one cherry: forest 2's named root must be that cherry too. A
-// record standing for that last component is pushed on c.isolated.
-void pushLastComponent(Context& c, headPairType* hpp);
-
 // Starts the next tree level: the input leaves of trees 0 and c.nextTree are
 // paired, a fresh pair (tree c.nextTree, tree 0) is copied and every cut of
 // the finished level is replayed on it. Stops the run when the number of
@@ -26,11 +22,6 @@ headPairType carryCutsToNextTree(Context& c, int bound);
 // Whether a branch with budget b can still succeed: the test runs on a
 // throw-away plain copy of hp.
 bool pruningTestPasses(Context& c, headPairType& hp, int b);
-
-// Cuts every subtree hanging between the forest-2 leaves f1 and f2 (one
-// component) below their lowest common ancestor a, so that they become
-// siblings; returns the number of cuts.
-int cutPathBelow(Context& c, headPairType& hp, nodeType* f1, nodeType* f2, nodeType* a);
 
 // The leaf-set array in c.intArray brought into canonical order; true when
 // it was not seen before (and is now remembered).
@@ -47,6 +38,5 @@ bool exploredBefore(Context& c, headPairType* hpp = nullptr);
 void startSolution(const Context& c);
 void endSolution(Context& c);
 
-nodeType* otherChild(nodeType* parent, nodeType* child);
 
 } // namespace multi

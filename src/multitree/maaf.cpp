@@ -9,7 +9,6 @@
 
 namespace {
 
-using multi::otherChild;
 
 bool stopNow(const Context& c) { return (stopsAtFirst(c.searchJob) || c.stopSearch) && c.found != 0; }
 bool lowerBoundMode(const Context& c) { return c.onAcyclicForest != nullptr; }
@@ -154,15 +153,6 @@ int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
     return c.tipDist == kTipDistanceThree ? 1 : 2;
 }
 
-// The lowest common ancestor in forest 2 of two leaves of one component,
-// climbing from the shallower one and asking tree 0's oracle.
-nodeType* commonAncestor(const Context& c, nodeType* leaf1, nodeType* leaf2) {
-    nodeType* v = leaf2->dist < leaf1->dist ? leaf2 : leaf1;
-    const int target = (v == leaf1 ? leaf2 : leaf1)->origin->id;
-    while (c.lca_f(0, v->origin->id, target) != v->origin) v = v->up;
-    return v;
-}
-
 void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     nodeType* const r1 = hpp->head[0];
     nodeType* const r2 = hpp->head[1];
@@ -243,8 +233,7 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     leaf1 = c.tip->left->mate;
     nodeType* leaf2 = c.tip->right->mate;
     if (leaf1->root == leaf2->root) {
-        nodeType* a = commonAncestor(c, leaf1, leaf2);
-        int dist1 = multi::cutPathBelow(c, hp, leaf1, leaf2, a);
+        int dist1 = cutPathBetween(c, &hp, leaf1, leaf2, c.searchJob, 0);
         pruneAndRecurse(c, hp, bound - dist1);
     }
     finish(hp);
@@ -323,7 +312,7 @@ void distance(Context& c, headPairType* hpp, int bound) {
     if (multi::exploredBefore(c, hpp)) return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
-        multi::pushLastComponent(c, hpp);
+        pushLastComponent(hpp, &c.isolated);
         treeDone(c, bound);
         freeIsolated(&c.isolated, oldIsolated);
         return;

@@ -7,7 +7,6 @@
 
 namespace {
 
-using multi::otherChild;
 
 bool stopNow(const Context& c) { return stopsAtFirst(c.searchJob) && c.found != 0; }
 
@@ -53,16 +52,6 @@ void treeDone(Context& c, int bound) {
 void cutLeafPair(Context& c, nodeType* leaf1, nodeType* leaf2) {
     cutLeafInTree1(c, leaf1, c.searchJob);
     cutLeafInTree2(c, leaf2, c.searchJob, &c.isolated);
-}
-
-// The lowest common ancestor of two forest-2 leaves of one component, found
-// with min marks on their paths to the root; nullptr for different components.
-nodeType* commonAncestor(nodeType* f1, nodeType* f2) {
-    for (nodeType* v = f2->up; v != nullptr; v = v->up) v->min = 0;
-    for (nodeType* v = f1->up; v != nullptr; v = v->up) v->min = 1;
-    for (nodeType* v = f2->up; v != nullptr; v = v->up)
-        if (v->min == 1) return v;
-    return nullptr;
 }
 
 void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
@@ -126,9 +115,8 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     protect();
     nodeType* f1 = c.tip->left->mate;
     nodeType* f2 = c.tip->right->mate;
-    nodeType* a = commonAncestor(f1, f2);
-    if (a != nullptr) {
-        int dist1 = multi::cutPathBelow(c, hp, f1, f2, a);
+    if (f1->root == f2->root) {
+        int dist1 = cutPathBetween(c, &hp, f1, f2, c.searchJob, 0);
         pruneAndRecurse(c, hp, bound - dist1);
     }
     finish(hp);
@@ -154,7 +142,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound) {
     if (multi::exploredBefore(c, hpp)) return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
-        multi::pushLastComponent(c, hpp);
+        pushLastComponent(hpp, &c.isolated);
         treeDone(c, bound);
         freeIsolated(&c.isolated, oldIsolated);
         return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/mates.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
 
@@ -110,10 +111,8 @@ void resetTrees(Context& c, const std::vector<nodeType*>& roots) {
             v->max = 0;
             v->temp = nullptr;
         }
-    for (int t = 0; t < n; ++t) {
-        for (int i = 0; i < c.leaves; ++i) c.direct[t][i]->mate = c.direct[(t + 1) % n][i];
-        roots[t]->type = -1;
-    }
+    linkLeavesToNextTree(c, n);
+    for (int t = 0; t < n; ++t) roots[t]->type = -1;
 }
 
 // Both entries: roots[t] is the root of tree t, arr the forest's leaf-set array.

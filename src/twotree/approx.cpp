@@ -40,9 +40,6 @@ void freeTips(TipType* t) {
     }
 }
 
-nodeType* other(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
 
 void cutAbove(const Context& c, headPairType* hpp, nodeType* v) {
     cutNodeInTree2(c, hpp->head[1], v, kCutRules, 0);
@@ -80,7 +77,7 @@ void findAllTips(nodeType* p, TipType** tipHead) {
 
 void findNextTip(nodeType* tip, TipType** tipHead) {
     if (tip->up == nullptr || !isLeaf(tip)) return;
-    if (isLeaf(other(tip->up, tip))) push(tipHead, tip->up);
+    if (isLeaf(otherChild(tip->up, tip))) push(tipHead, tip->up);
 }
 
 int approxMaf(const Context& c, headPairType* hpp, int bound) {
@@ -124,8 +121,8 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
             continue;
         }
         --bound;
-        nodeType* s1 = other(u1, f1);
-        nodeType* s2 = other(u2, f2);
+        nodeType* s1 = otherChild(u1, f1);
+        nodeType* s2 = otherChild(u2, f2);
         if (u2->up == u1) { // c
             cutAbove(c, hpp, s2);
             cell->next = tipHead;
@@ -169,7 +166,7 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         if (m2->up != nullptr) cutAbove(c, hpp, m2);
         nodeType* parent = tip->up;
         cutLeafInTree1(c, leaf1, kCutRules); // tip now stands for leaf2
-        nodeType* sibling = other(parent, tip);
+        nodeType* sibling = otherChild(parent, tip);
         if (tipHead != nullptr && tipHead->tip == sibling) tipHead->tip = parent;
         cutLeafInTree1(c, tip, kCutRules); // parent absorbs the sibling
         if (isLeaf(parent)) findNextTip(parent, &tipHead);

@@ -12,12 +12,9 @@
 
 namespace {
 
-nodeType* other(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
 
 bool siblingIsDummy(const Context& c, nodeType* f) {
-    return f->up != nullptr && other(f->up, f)->id == c.leaves;
+    return f->up != nullptr && otherChild(f->up, f)->id == c.leaves;
 }
 
 void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
@@ -248,7 +245,7 @@ void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int*
 
     // Branch 2: cut v, with u marked as not to be cut below.
     u->isCuttable = 0;
-    nodeType* v = other(tip, u);
+    nodeType* v = otherChild(tip, u);
     bool skip2 = siblingIsDummy(c, v->mate);
     if (!skip2) {
         const char rightCuttable = v->isCuttable;

@@ -9,9 +9,6 @@
 
 namespace {
 
-nodeType* other(nodeType* parent, nodeType* child) {
-    return parent->left == child ? parent->right : parent->left;
-}
 
 // Deletes a tree-1 leaf and detaches its forest-2 counterpart onto the isolated list.
 void cutTipLeaf(const Context& c, nodeType* leaf, Job job, nodeType** isolatedP) {
@@ -56,30 +53,6 @@ void orient(nodeType* tip, nodeType** x, nodeType** y) {
 
 } // namespace
 
-nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree2) {
-    nodeType* climb = f2->dist < f1->dist ? f2 : f1;
-    nodeType* otherOne = climb == f1 ? f2 : f1;
-    const int target = otherOne->origin->id;
-    while (c.lca_f(tree2, climb->origin->id, target) != climb->origin) climb = climb->up;
-    return climb;
-}
-
-int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, Job job, int tree2) {
-    nodeType* m = lcaInForest2(c, f1, f2, tree2);
-    int cuts = 0;
-    for (nodeType* v : {f1, f2}) {
-        while (v->up != m) {
-            nodeType* p = v->up;
-            if (cutNodeInTree2(c, hp->head[1], other(p, v), job, 0) == 0) {
-                checkForests(hp);
-                internalStop("Failed to cut a subtree between the tip leaves.");
-            }
-            v = p; // p now stands for v
-            ++cuts;
-        }
-    }
-    return cuts;
-}
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2) {
@@ -117,12 +90,12 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
             nodeType* a = tip->left->mate;
             nodeType* b = tip->right->mate;
             nodeType* deeper = (a->up != nullptr && a->up->up == b->up) ? a : b;
-            cutNodeInTree2(c, hp.head[1], other(deeper->up, deeper), job, 0);
+            cutNodeInTree2(c, hp.head[1], otherChild(deeper->up, deeper), job, 0);
         } else {
             nodeType* a = tip->left->mate;
             nodeType* b = tip->right->mate;
             nodeType* x = (a->up != nullptr && a->up->up == b->up) ? a : b;
-            nodeType* sib = other(x->up, x);
+            nodeType* sib = otherChild(x->up, x);
             if (!isLeaf(sib)) internalStop("Unexpected non-leaf.");
             cutTipLeaf(c, sib, job, isolatedP);
         }
@@ -142,7 +115,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     orient(tip, &x, &y);
     {
         const char leftCuttable = x->isCuttable;
-        nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
+        nodeType* cLeaf = threeLeaf ? otherChild(tip->up, tip) : nullptr;
         nodeType* xm = x->mate;
         cutTipLeaf(c, x, job, isolatedP);
         int k = 1;
@@ -150,7 +123,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         nodeType* xmCopy = nullptr;
         if (kind == threeLeafKind) {
             nodeType* cm = cLeaf->mate;
-            cutNodeInTree2(c, hp.head[1], other(cm->up, cm), job, 0);
+            cutNodeInTree2(c, hp.head[1], otherChild(cm->up, cm), job, 0);
             k = 2;
         } else if (kind == threeApartKind) {
             if (enumeratesAll(job)) internalStop("unexpected call for job == 6.");
@@ -190,13 +163,13 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
         hp = n.againCopy(tipSource, &tip);
         orient(tip, &x, &y);
         const char rightCuttable = y->isCuttable;
-        nodeType* cLeaf = threeLeaf ? other(tip->up, tip) : nullptr;
+        nodeType* cLeaf = threeLeaf ? otherChild(tip->up, tip) : nullptr;
         cutTipLeaf(c, y, job, isolatedP);
         int k = 1;
         if (kind == threeLeafKind) {
             if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
             nodeType* xm = tip->mate; // tip stands for x now
-            cutNodeInTree2(c, hp.head[1], other(xm->up, xm), job, 0);
+            cutNodeInTree2(c, hp.head[1], otherChild(xm->up, xm), job, 0);
             k = 2;
         } else if (kind == threeApartKind) {
             if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");

@@ -19,8 +19,3 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 // 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2 = 1);
 
-// Shared by the acyclic search: the counterpart of a tree-1 leaf, the lowest
-// common ancestor of two forest-2 vertices of one component, and the cuts that
-// make them siblings (returns their number).
-nodeType* lcaInForest2(const Context& c, nodeType* f1, nodeType* f2, int tree2);
-int cutPathBetween(const Context& c, headPairType* hp, nodeType* f1, nodeType* f2, Job job, int tree2);

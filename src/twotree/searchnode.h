@@ -54,14 +54,7 @@ struct SearchNode {
     // Tree 1 is one cherry: forest 2's head component must be that cherry too.
     // It becomes the last component of the forest, and the pair is spent.
     void pushLastComponent() {
-        nodeType* r2 = hpp->head[1];
-        if (isLeaf(r2) || !isLeaf(r2->left) || !isLeaf(r2->right))
-            internalStop("Forest 2 is inconsistent with Tree 1.");
-        nodeType* last = newNodeCopy(r2);
-        if (last == nullptr) outOfMemory("Out of memory. 14");
-        last->up = last->left = last->right = nullptr;
-        last->next = *isolatedP;
-        *isolatedP = last;
+        ::pushLastComponent(hpp, isolatedP);
         cleanUp(hpp);
     }
 

@@ -57,7 +57,6 @@ TEST(Copy, ComponentOrderAfterCopyIsFirstThenTheRestReversed) {
     cutNodeInTree2(c, head, p.find(1, 1), kRSPRDist, 0);
     std::vector<int> before = listIds(head); // r0, r1 = {1}, r2 = {3}
     ASSERT_EQ(before.size(), 3u);
-    nodeType* tip = nullptr;
     headPairType cp = copyForestPairPlain(c, p.hp.head[0], head);
     std::vector<int> after = listIds(cp.head[1]);
     EXPECT_EQ(after, (std::vector<int>{before[0], before[2], before[1]}));
@@ -74,9 +73,9 @@ TEST(Copy, PlainCopyChoosesNoTipAndWritesNoMax) {
     Pair p({"((1,2),3);", "((1,3),2);"});
     Context& c = p.t.c;
     c.tipDist = 77;
-    nodeType* tip = nullptr;
+    c.tip = nullptr;
     headPairType cp = copyForestPairPlain(c, p.hp.head[0], p.hp.head[1]);
-    EXPECT_EQ(tip, nullptr);
+    EXPECT_EQ(c.tip, nullptr);
     EXPECT_EQ(c.tipDist, 77);
     EXPECT_EQ(p.hp.head[0]->max, 0);
     cleanUp(&cp);
