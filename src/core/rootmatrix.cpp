@@ -84,3 +84,24 @@ void fillRootMatrix(Context& c, int* array, nodeType*** m, const int* treeArray,
         }
     }
 }
+
+void restoreMarks(Context& c, const int* treeArray, int numTrees, bool clearNum) {
+    for (int j = 0; j < numTrees; ++j) {
+        for (nodeType* v : c.direct[treeArray[j]]) {
+            if (clearNum) v->num = 0;
+            v->debug = 0;
+            v->next = v->prev = nullptr;
+        }
+        nodeType* root = c.direct[treeArray[j]][c.total - 1];
+        root->up = nullptr;
+        root->next = root->prev = root;
+    }
+}
+
+nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP, const int* treeArray, int numTrees) {
+    *forest_sizeP = countComponents(array);
+    nodeType*** m = newMatrix(numTrees, *forest_sizeP);
+    restoreMarks(c, treeArray, numTrees, true);
+    fillRootMatrix(c, array, m, treeArray, numTrees);
+    return m;
+}

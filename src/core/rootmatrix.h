@@ -20,3 +20,13 @@ int countComponents(const int* array);
 // branching vertex, prev and next: the two parts its component splits into
 // there, prev holding the least leaf.
 void fillRootMatrix(Context& c, int* array, nodeType*** m, const int* treeArray, int numTrees);
+
+// Puts debug, prev and next of the listed input trees back to rest, and num
+// too when clearNum is set (the multi-tree check reads num until it builds
+// its next matrix).
+void restoreMarks(Context& c, const int* treeArray, int numTrees, bool clearNum);
+
+// The root matrix of the leaf-set array `array` over the numTrees input
+// trees listed in treeArray, built from rest (see fillRootMatrix for the
+// marks it leaves). Release with freeMatrix(result, numTrees).
+nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP, const int* treeArray, int numTrees);

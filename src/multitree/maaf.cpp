@@ -85,6 +85,15 @@ bool reportSplitForest(Context& c, nodeType*** m, int size) {
     return enumeratesAll(c.searchJob);
 }
 
+// Splits components on the cycle until the forest is acyclic (read at the
+// roots in tree 0, row 0); each acyclic forest within the bound is reported.
+void repairCycle(Context& c, nodeType*** m, int n, int bound, const cycleType& cycle) {
+    auto onAcyclic = [&](nodeType*** split, int size) { return reportSplitForest(c, split, size); };
+    auto onMissing = [](int) {};
+    auto stop = [&] { return stopNow(c); };
+    splitOnCycle(c, m, n, bound, cycle, 0, onAcyclic, onMissing, stop);
+}
+
 // The forest on c.isolated agrees with every tree: test it for cycles.
 void checkAcyclic(Context& c, int bound) {
     int* a = c.intArray.data();
@@ -96,14 +105,14 @@ void checkAcyclic(Context& c, int bound) {
     clearGraph(g, n);
     if (cycle.length > 0) {
         quickSort2(cycle.head, 0, cycle.length - 1);
-        cutMoreMulti(c, m, n, c.numTrees, bound, cycle);
+        repairCycle(c, m, n, bound, cycle);
         delete[] cycle.head;
         freeMatrix(m, c.numTrees);
-        restoreMarks(c, c.treeArray.data(), c.numTrees);
+        restoreMarks(c, c.treeArray.data(), c.numTrees, false);
         return;
     }
     freeMatrix(m, c.numTrees);
-    restoreMarks(c, c.treeArray.data(), c.numTrees);
+    restoreMarks(c, c.treeArray.data(), c.numTrees, false);
     reportIsolatedForest(c);
 }
 
@@ -240,61 +249,6 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
 }
 
 } // namespace
-
-void restoreMarks(Context& c, const int* treeArray, int numTrees) {
-    for (int j = 0; j < numTrees; ++j) {
-        for (nodeType* v : c.direct[treeArray[j]]) {
-            v->debug = 0;
-            v->next = v->prev = nullptr;
-        }
-        nodeType* root = c.direct[treeArray[j]][c.total - 1];
-        root->up = nullptr;
-        root->next = root->prev = root;
-    }
-}
-
-nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP, const int* treeArray, int numTrees) {
-    *forest_sizeP = countComponents(array);
-    nodeType*** m = newMatrix(numTrees, *forest_sizeP);
-    for (int j = 0; j < numTrees; ++j)
-        for (nodeType* v : c.direct[treeArray[j]]) v->num = 0;
-    restoreMarks(c, treeArray, numTrees);
-    fillRootMatrix(c, array, m, treeArray, numTrees);
-    return m;
-}
-
-void cutMoreMulti(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int bound,
-                  cycleType cycle) {
-    if (bound <= 0) return;
-    const int size = forest_size + 1;
-    nodeType*** split = newMatrix(num_trees, size);
-    for (int x = 0; x < cycle.length; ++x) {
-        const int k = cycle.head[x];
-        nodeType* p = lcaPPP[0][k];
-        // A single leaf cannot be split, and the dummy's component never is.
-        if (isLeaf(p) || p->left->id == c.leaves || p->right->id == c.leaves) continue;
-        bool missing = false;
-        for (int i = 0; i < num_trees; ++i) {
-            for (int h = 0; h < forest_size; ++h) split[i][h] = lcaPPP[i][h];
-            split[i][k] = lcaPPP[i][k]->prev;
-            split[i][forest_size] = lcaPPP[i][k]->next;
-            if (split[i][k] == nullptr || split[i][forest_size] == nullptr) missing = true;
-        }
-        if (missing) continue; // a part that is not there cannot be placed
-        vType* g = createGraph(c, split, size, c.treeArray.data(), c.numTrees);
-        cycleType inner = DFS(g, size);
-        clearGraph(g, size);
-        if (inner.length > 0) {
-            quickSort2(inner.head, 0, inner.length - 1);
-            cutMoreMulti(c, split, size, num_trees, bound - 1, inner);
-            delete[] inner.head;
-            if (stopNow(c)) break;
-            continue;
-        }
-        if (!reportSplitForest(c, split, size)) break;
-    }
-    freeMatrix(split, num_trees);
-}
 
 void distance(Context& c, headPairType* hpp, int bound) {
     if (bound < 0 || stopNow(c)) return;

@@ -88,16 +88,35 @@ struct MaafNode : SearchNode {
     }
 
     void complete();
+    void repairCycle(nodeType*** matrix, int count, const cycleType& cycle);
 };
+
+// Splits components on the cycle until the forest is acyclic; every acyclic
+// forest within the bound is a solution. The two-tree matrix is read at the
+// roots in tree 2 (row 1).
+void MaafNode::repairCycle(nodeType*** matrix, int count, const cycleType& cycle) {
+    auto onAcyclic = [&](nodeType*** split, int size) {
+        findClusters2(c, split[1], size, intArray);
+        if (acceptSolution(c, intArray, job, foundP, prob, gBound, "inconsistent hybNum."))
+            recordRoots(prob, split[1], size, gBound);
+        return !stopsAtFirst(job);
+    };
+    auto onMissing = [](int k) {
+        std::printf("initially empty 3 at k = %d\n", k);
+        std::fflush(stdout);
+    };
+    auto stopNow = [&] { return stopsAtFirst(job) && *foundP != 0; };
+    splitOnCycle(c, matrix, count, bound, cycle, 1, onAcyclic, onMissing, stopNow);
+}
 
 void MaafNode::complete() {
     pushLastComponent();
     findClusters(c, *isolatedP, intArray);
     int count = 0;
-    nodeType*** matrix = createMatrix(c, intArray, &count);
+    nodeType*** matrix = createMatrix(c, intArray, &count, c.treeArray.data(), c.numTrees);
     if (count == 1) {
         freeMatrix(matrix, c.numTrees);
-        resetScratch(c);
+        restoreMarks(c, c.treeArray.data(), c.numTrees, true);
         succeed();
         return;
     }
@@ -118,80 +137,19 @@ void MaafNode::complete() {
     clearGraph(g, count);
     if (cycle.length > 0) {
         quickSort2(cycle.head, 0, cycle.length - 1);
-        cutMore(c, matrix, count, c.numTrees, bound, cycle, intArray, job, foundP, prob, gBound);
+        repairCycle(matrix, count, cycle);
         delete[] cycle.head;
         freeMatrix(matrix, c.numTrees);
-        resetScratch(c);
+        restoreMarks(c, c.treeArray.data(), c.numTrees, true);
         freeIsolated(isolatedP, oldIsolated);
         return;
     }
     freeMatrix(matrix, c.numTrees);
-    resetScratch(c);
+    restoreMarks(c, c.treeArray.data(), c.numTrees, true);
     succeed();
 }
 
 } // namespace
-
-void resetScratch(Context& c) {
-    for (int j = 0; j < c.numTrees; ++j) {
-        for (nodeType* v : c.direct[j]) {
-            v->num = v->debug = 0;
-            v->next = v->prev = nullptr;
-        }
-        nodeType* root = c.hqq.empty() ? c.hq.head[j] : c.hqq[j];
-        root->up = nullptr;
-        root->next = root->prev = root;
-    }
-}
-
-nodeType*** createMatrix(Context& c, int* array, int* forest_sizeP) {
-    *forest_sizeP = countComponents(array);
-    nodeType*** m = newMatrix(c.numTrees, *forest_sizeP);
-    resetScratch(c);
-    // The input trees are listed in order (as createGraph reads them too).
-    fillRootMatrix(c, array, m, c.treeArray.data(), c.numTrees);
-    return m;
-}
-
-void cutMore(Context& c, nodeType*** lcaPPP, int forest_size, int num_trees, int bound, cycleType cycle,
-             int* intArray, Job job, int* foundP, probType* globalProbP, int gBound) {
-    if (bound <= 0) return;
-    const int size = forest_size + 1;
-    nodeType*** split = newMatrix(num_trees, size);
-    for (int e = 0; e < cycle.length; ++e) {
-        const int k = cycle.head[e];
-        nodeType* root2 = lcaPPP[1][k];
-        if (isLeaf(root2) || root2->left->id == c.leaves || root2->right->id == c.leaves) continue;
-        bool empty = false;
-        for (int j = 0; j < num_trees; ++j) {
-            for (int h = 0; h < forest_size; ++h) split[j][h] = lcaPPP[j][h];
-            split[j][k] = lcaPPP[j][k]->prev;
-            split[j][forest_size] = lcaPPP[j][k]->next;
-            if (split[j][k] == nullptr || split[j][forest_size] == nullptr) empty = true;
-        }
-        if (empty) {
-            // A part that is not there cannot be placed in the graph: skip this split.
-            std::printf("initially empty 3 at k = %d\n", k);
-            std::fflush(stdout);
-            continue;
-        }
-        vType* g = createGraph(c, split, size, c.treeArray.data(), num_trees);
-        cycleType inner = DFS(g, size);
-        clearGraph(g, size);
-        if (inner.length > 0) {
-            quickSort2(inner.head, 0, inner.length - 1);
-            cutMore(c, split, size, num_trees, bound - 1, inner, intArray, job, foundP, globalProbP, gBound);
-            delete[] inner.head;
-            if (stopsAtFirst(job) && *foundP != 0) break;
-            continue;
-        }
-        findClusters2(c, split[1], size, intArray);
-        if (acceptSolution(c, intArray, job, foundP, globalProbP, gBound, "inconsistent hybNum."))
-            recordRoots(globalProbP, split[1], size, gBound);
-        if (stopsAtFirst(job)) break;
-    }
-    freeMatrix(split, num_trees);
-}
 
 void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
               int* foundP, probType* globalProbP, int gBound) {

@@ -113,7 +113,7 @@ TEST(MultiMatrix, RootsAndSplitsOfEveryComponentInEveryTree) {
     EXPECT_EQ(m[1][0]->prev, c.direct[1][0]);
     EXPECT_EQ(m[1][0]->next, c.lca_f(1, 2, 3));
     freeMatrix(m, c.numTrees);
-    restoreMarks(c, c.treeArray.data(), c.numTrees);
+    restoreMarks(c, c.treeArray.data(), c.numTrees, false);
     for (int j = 0; j < c.numTrees; ++j)
         for (nodeType* v : c.direct[j]) EXPECT_EQ(v->debug, 0);
 }
