@@ -50,7 +50,7 @@ void solve(const std::string& text, Job op) {
     c.start = nowSeconds();
     c.job = op;
     loadTrees(c, text);
-    for2trees(c, op);
+    twotree::for2trees(c, op);
 }
 
 // Standard output goes to an in-memory file between begin() and end().

@@ -65,7 +65,7 @@ void PairSolver::solveRestricted(const std::string& text, PairRow& row) {
                                        std::chrono::duration<double>(timeLimit_)));
         try {
             loadTrees(c, text);
-            row.value = std::to_string(twoTreeNumber(c, static_cast<Job>(op_)));
+            row.value = std::to_string(twotree::twoTreeNumber(c, static_cast<Job>(op_)));
             row.status = "ok";
             abandoned = false;
         } catch (const DeadlineReached&) {

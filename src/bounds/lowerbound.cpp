@@ -119,8 +119,8 @@ int reorder(Context& c, PairStage& s) {
 void searchLevel(Context& c, headPairType* hp, Job search) {
     c.found = 0;
     c.nextTree = 2;
-    beginMultiSearch(c, search);
-    distance(c, hp, c.gBound);
+    multi::beginMultiSearch(c, search);
+    multi::distance(c, hp, c.gBound);
     if (c.isolated != nullptr) {
         std::printf("error in isolated: ");
         while (c.isolated != nullptr) {
@@ -152,7 +152,7 @@ int maafBound(Context& c, int start) {
     c.hq.head[1] = c.hqq[0];
     pairFirstTwoTrees(c);
     c.tip = nullptr;
-    beginMultiSearch(c, kMAAFs);
+    multi::beginMultiSearch(c, kMAAFs);
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
     c.isolated = nullptr;
     c.globalLB = INT_MAX;
@@ -177,7 +177,7 @@ int pairHybridizationNumber(const Context& c, int i, int j) {
     buildInputTrees(pc, {edgeText(c, i), edgeText(c, j)});
     pc.hq.head[0] = pc.hqq[0];
     pc.hq.head[1] = pc.hqq[1];
-    return static_cast<int>(twoTreeNumber(pc, kHN));
+    return static_cast<int>(twotree::twoTreeNumber(pc, kHN));
 }
 
 int quickUpperBound(const Table& d) {

@@ -240,13 +240,13 @@ int run(Context& c, int argc, char** argv) {
     loadTrees(c, treeFileText(readWholeFile(argv[2])));
 
     if (c.numTrees == 2) {
-        for2trees(c, op == kLB ? kHN : c.job);
+        twotree::for2trees(c, op == kLB ? kHN : c.job);
     } else {
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
         if (op == kLB)
             lowerBound(c, noILP, timeBound);
         else
-            forMultiTrees(c);
+            multi::forMultiTrees(c);
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();

@@ -5,12 +5,13 @@
 
 #include "core/common.h"
 
+namespace multi {
+
 namespace {
 
 // The cuts of this test are those of an agreement-forest job: they never
 // refuse the dummy.
 constexpr Job kCutRules = kRSPRDist;
-
 
 [[noreturn]] void badBestCase(const char* line, headPairType* hpp, nodeType* tip) {
     std::printf("%s\nThe forests:\n", line);
@@ -175,3 +176,5 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
         ++nextTree;
     }
 }
+
+} // namespace multi

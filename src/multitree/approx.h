@@ -12,6 +12,8 @@
 
 #include "core/context.h"
 
+namespace multi {
+
 // 1 when the greedy run makes forest 2 agree with input trees nextTree - 1 to
 // numTrees - 1 within bound counted steps, else 0 (at once for a negative
 // bound). Consumes the pair (both heads end empty) and releases every entry
@@ -28,3 +30,5 @@ int newTipType(const Context& c, nodeType* t, int nextTree);
 // For a first-forest vertex with a leaf child and a cherry child: the forest-2
 // cherry of kind -3 that pairs the leaf with a leaf of the cherry, or nullptr.
 nodeType* newTipType2(nodeType* t);
+
+} // namespace multi

@@ -7,6 +7,8 @@
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
 
+namespace multi {
+
 void forMultiTrees(Context& c) {
     pairFirstTwoTrees(c);
     beginMultiSearch(c, c.job);
@@ -35,3 +37,5 @@ void forMultiTrees(Context& c) {
     if (!isAcyclicJob(c.job)) std::printf("size of an MAF: %d\n", c.gBound - 1);
     cleanUp(&hp);
 }
+
+} // namespace multi

@@ -5,5 +5,9 @@
 
 #include "core/context.h"
 
+namespace multi {
+
 // c holds the laid-out trees and the LCA oracle of every tree; c.job is the job.
 void forMultiTrees(Context& c);
+
+} // namespace multi

@@ -43,7 +43,7 @@ static int laterTreeAllows(Context& c, headPairType& hp, int b, int t) {
         if (q->up != nullptr) cutNodeInTree2(c, hp3.head[1], q, kRSPRDist, 1);
         r = r->next;
     } while (r != hp.head[1]);
-    int k = rSPRDist2(c, &hp3, b, c.intArray.data(), 0);
+    int k = twotree::rSPRDist2(c, &hp3, b, c.intArray.data(), 0);
     cleanUp(&hp3);
     return k;
 }
@@ -58,7 +58,7 @@ bool pruningTestPasses(Context& c, headPairType& hp, int b) {
         for (int j = c.numTrees - 1; k && b >= 0 && j >= c.nextTree; --j) k = laterTreeAllows(c, hp, b, j);
     } else {
         // The pair descends from the last tree (forest 1) and tree 0 (forest 2).
-        k = rSPRDist2(c, &hp2, b, c.intArray.data(), c.treeArray2[1]);
+        k = twotree::rSPRDist2(c, &hp2, b, c.intArray.data(), c.treeArray2[1]);
         cleanUp(&hp2);
     }
     return k != 0;
@@ -81,16 +81,12 @@ bool rememberForest(Context& c) {
     return true;
 }
 
-} // namespace multi
-
 void beginMultiSearch(Context& c, Job search) {
     c.searchJob = search;
     c.stopSearch = false;
     c.switchSeen.clear();
     c.switchSeenBytes = 0;
 }
-
-namespace multi {
 
 bool exploredBefore(Context& c, headPairType* hpp) {
     constexpr size_t kCapBytes = size_t{256} << 20;

@@ -7,8 +7,9 @@
 #include "multitree/frame.h"
 #include "network/output.h"
 
-namespace {
+namespace multi {
 
+namespace {
 
 bool stopNow(const Context& c) { return (stopsAtFirst(c.searchJob) || c.stopSearch) && c.found != 0; }
 bool lowerBoundMode(const Context& c) { return c.onAcyclicForest != nullptr; }
@@ -143,7 +144,8 @@ bool siblingIsDummy(const Context& c, nodeType* v) {
 // against the last tree: before it, a later tree may need exactly the deeper
 // leaf cut, which the two ways leave out.
 int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
-    if (!(c.searchJob == kHN || c.searchJob == kMAAF) || !isDistanceThreeTip(c.tipDist) || c.nextTree != c.numTrees)
+    if (!(c.searchJob == kHN || c.searchJob == kMAAF) || !isDistanceThreeTip(c.tipDist) ||
+        c.nextTree != c.numTrees)
         return 0;
     nodeType* leaf1 = tip->left->mate;
     nodeType* leaf2 = tip->right->mate;
@@ -273,3 +275,5 @@ void distance(Context& c, headPairType* hpp, int bound) {
     }
     branch(c, hpp, bound, oldIsolated);
 }
+
+} // namespace multi

@@ -9,6 +9,8 @@
 #include "core/rootmatrix.h"
 #include "support/graph.h"
 
+namespace multi {
+
 // Searches below the pair hpp with bound cuts left; results are effects
 // (c.found, solution blocks, memo entries). The pair stays with the caller.
 // A caller starts every top-level search with beginMultiSearch.
@@ -18,3 +20,5 @@ void distance(Context& c, headPairType* hpp, int bound);
 // that the searches remember having explored: a new search (another bound,
 // job or hook) must explore them again.
 void beginMultiSearch(Context& c, Job search);
+
+} // namespace multi

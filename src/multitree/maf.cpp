@@ -5,8 +5,9 @@
 #include "multitree/frame.h"
 #include "network/output.h"
 
-namespace {
+namespace multi {
 
+namespace {
 
 bool stopNow(const Context& c) { return stopsAtFirst(c.searchJob) && c.found != 0; }
 
@@ -149,3 +150,5 @@ void distanceMaf(Context& c, headPairType* hpp, int bound) {
     }
     branch(c, hpp, bound, oldIsolated);
 }
+
+} // namespace multi

@@ -5,7 +5,11 @@
 
 #include "core/context.h"
 
+namespace multi {
+
 // Searches below the pair hpp with bound cuts left. The pair is reduced in
 // place and stays with the caller. A caller starts every top-level search
 // with beginMultiSearch (multitree/maaf.h).
 void distanceMaf(Context& c, headPairType* hpp, int bound);
+
+} // namespace multi

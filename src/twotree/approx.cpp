@@ -8,6 +8,8 @@
 #include "core/sparelist.h"
 #include "core/traverse.h"
 
+namespace twotree {
+
 namespace {
 
 // The cuts of this test are those of an agreement-forest job: they never
@@ -39,7 +41,6 @@ void freeTips(TipType* t) {
         t = nx;
     }
 }
-
 
 void cutAbove(const Context& c, headPairType* hpp, nodeType* v) {
     cutNodeInTree2(c, hpp->head[1], v, kCutRules, 0);
@@ -182,3 +183,5 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
     cleanUp(hpp);
     return 1;
 }
+
+} // namespace twotree

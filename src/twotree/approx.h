@@ -7,6 +7,8 @@
 
 #include "core/context.h"
 
+namespace twotree {
+
 struct TipType {
     nodeType* tip;
     TipType* next;
@@ -19,3 +21,5 @@ void clearRoots(nodeType* root1);
 void clearRoot(nodeType* p);
 void findAllTips(nodeType* p, TipType** tipHead);
 void findNextTip(nodeType* tip, TipType** tipHead);
+
+} // namespace twotree

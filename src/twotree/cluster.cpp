@@ -6,6 +6,8 @@
 #include "core/reduce.h"
 #include "core/sortall.h"
 
+namespace twotree {
+
 probType* preprocess(Context& c, headPairType* hpp) {
     probType* probP = nullptr;
     for (;;) {
@@ -235,3 +237,5 @@ probType* reduceCluster(Context& c, nodeType* p) {
     pair.head[1] = r2;
     return createProblem(&pair);
 }
+
+} // namespace twotree

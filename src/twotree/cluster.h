@@ -7,6 +7,8 @@
 
 #include "twotree/solution.h"
 
+namespace twotree {
+
 // Reduces and splits the pair in *hpp; returns the problem list, the root
 // problem (what is left of the pair) first, then the clusters split off last.
 probType* preprocess(Context& c, headPairType* hpp);
@@ -15,3 +17,5 @@ probType* reduceCluster(Context& c, nodeType* p);
 void getLeaves2(nodeType* p, nodeType** a, int* size);
 void getLeaves(nodeType* p, int* a, int* size);
 int numLeafDesc(nodeType* p);
+
+} // namespace twotree

@@ -10,6 +10,8 @@
 #include "twotree/mafvalue.h"
 #include "twotree/solution.h"
 
+namespace twotree {
+
 namespace {
 // No pair needs more cuts than it has leaves.
 constexpr int kNoCap = 1 << 29;
@@ -115,8 +117,9 @@ long long solveTwoTrees(Context& c, Job job, bool report) {
         c.deepestTip = false;
         // rSPRDist: the value search finds the number once; the deepening
         // below then only reports the bounds it passes.
-        int value =
-            job == kRSPRDist ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent) : -1;
+        int value = job == kRSPRDist
+                        ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent)
+                        : -1;
         do {
             if (report && numberOnly(job)) std::printf("%d ", gBound);
             if (isAcyclicJob(job))
@@ -173,3 +176,5 @@ long long twoTreeNumber(Context& c, Job job) {
     c.notYet = 0; // no "rSPR distance" progress line
     return solveTwoTrees(c, isAcyclicJob(job) || job == kLB ? kHN : kRSPRDist, false);
 }
+
+} // namespace twotree

@@ -6,6 +6,8 @@
 
 #include "core/context.h"
 
+namespace twotree {
+
 void for2trees(Context& c, Job job);
 
 // The number alone, printing nothing: the hybridization number for the
@@ -19,3 +21,5 @@ int rSPRDist(Context& c, headPairType* hpp, int* intArray);
 int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray);
 // The hybridization number of a pair, starting from its rSPR distance.
 int hybNumber(Context& c, headPairType* hpp, int* intArray);
+
+} // namespace twotree

@@ -10,8 +10,9 @@
 #include "twotree/maf.h"
 #include "twotree/searchnode.h"
 
-namespace {
+namespace twotree {
 
+namespace {
 
 bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && otherChild(f->up, f)->id == c.leaves;
@@ -221,3 +222,5 @@ void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int*
 }
 
 } // namespace
+
+} // namespace twotree

@@ -10,5 +10,9 @@
 #include "support/graph.h"
 #include "twotree/solution.h"
 
+namespace twotree {
+
 void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
               int* foundP, probType* globalProbP, int gBound);
+
+} // namespace twotree

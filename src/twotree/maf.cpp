@@ -7,8 +7,9 @@
 #include "twotree/mafvalue.h"
 #include "twotree/searchnode.h"
 
-namespace {
+namespace twotree {
 
+namespace {
 
 // Deletes a tree-1 leaf and detaches its forest-2 counterpart onto the isolated list.
 void cutTipLeaf(const Context& c, nodeType* leaf, Job job, nodeType** isolatedP) {
@@ -52,7 +53,6 @@ void orient(nodeType* tip, nodeType** x, nodeType** y) {
 }
 
 } // namespace
-
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2) {
@@ -199,3 +199,5 @@ int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2
     freeIsolated(&isolated, nullptr);
     return result;
 }
+
+} // namespace twotree

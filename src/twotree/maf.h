@@ -8,6 +8,8 @@
 
 #include "twotree/solution.h"
 
+namespace twotree {
+
 // Decides whether the pair can become an agreement forest with at most bound
 // further cuts; on success sets *foundP and records what job job (4, 5, 6)
 // asks for. Reduces the pair in place; consumes it only when the node itself
@@ -19,3 +21,4 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 // 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2 = 1);
 
+} // namespace twotree

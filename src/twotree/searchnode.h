@@ -8,13 +8,15 @@
 #include "twotree/mafvalue.h"
 #include "twotree/solution.h"
 
+namespace twotree {
+
 struct SearchNode {
     Context& c;
     headPairType* hpp;    // the node's pair, reduced in place
     int bound;            // cuts still allowed below this node
     nodeType** isolatedP; // finished components, newest first
     int* intArray;        // scratch, arraySize ints
-    Job job;               // the job
+    Job job;              // the job
     int* foundP;          // set at the first success
     probType* prob;       // receives the number and the recorded forests
     int gBound;           // the bound of the current deepening step
@@ -77,3 +79,5 @@ struct SearchNode {
         finishBranch(hp);
     }
 };
+
+} // namespace twotree

@@ -9,6 +9,8 @@
 #include "core/traverse.h"
 #include "network/output.h"
 
+namespace twotree {
+
 probType* createProblem(const headPairType* hpp) {
     auto* p = new (std::nothrow) probType;
     if (p == nullptr) outOfMemory("Out of memory 13");
@@ -115,7 +117,7 @@ void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intA
         if (n < hybNum + 1) pp[n++] = c.hq.head[1];
         std::printf("\n********** Start of Solution %d *********\n", number);
         std::printf(isAcyclicJob(job) ? "\nThe leaf sets of the trees in an MAAF:\n"
-                                     : "\nThe leaf sets of the trees in an MAF:\n");
+                                      : "\nThe leaf sets of the trees in an MAF:\n");
         int counter = 0;
         disconnect(c, pp.data(), n, intArray, &counter);
         if (printsNetworks(job)) {
@@ -178,3 +180,5 @@ void cleanProblems(probType* probHead) {
         probHead = nx;
     }
 }
+
+} // namespace twotree

@@ -8,6 +8,8 @@
 
 #include "core/context.h"
 
+namespace twotree {
+
 struct solType {
     nodeType** solution = nullptr; // count component roots in the second input tree
     int count = 0;
@@ -43,3 +45,5 @@ void freeSolution(solType* solution);
 void cleanProblems(probType* probHead);
 // Product over the problems of their numbers of records (0 if any has none).
 int numberOfSolutions(const probType* probHead);
+
+} // namespace twotree

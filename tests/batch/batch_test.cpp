@@ -467,7 +467,7 @@ TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
             c.deadline.set(Deadline::Clock::now());
             loadTrees(c, pair);
             try {
-                twoTreeNumber(c, op);
+                twotree::twoTreeNumber(c, op);
                 ADD_FAILURE() << "the search finished";
             } catch (const DeadlineReached&) {
                 proven = c.provenFinished + c.provenCurrent;
@@ -482,7 +482,7 @@ TEST(Deadline, AnAbandonedSearchLeavesAProvenLowerBound) {
     const std::vector<std::string> trees = lines(readFile(data("timeout.newick")));
     Context c;
     loadTrees(c, trees[0] + "\n" + trees[2] + "\n");
-    EXPECT_EQ(twoTreeNumber(c, kRSPRDist), 1);
+    EXPECT_EQ(twotree::twoTreeNumber(c, kRSPRDist), 1);
 }
 
 } // namespace

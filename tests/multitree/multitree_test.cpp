@@ -14,6 +14,8 @@
 #include "oracle/randtree.h"
 #include "twotree/maf.h"
 
+using namespace multi;
+
 namespace {
 
 struct Loaded {
@@ -83,7 +85,7 @@ TEST(MultiExactTest, DistanceOfTheLastAndTheFirstTree) {
         int d = 0;
         for (;; ++d) {
             headPairType hp = copyForestPairPlain(c, c.hqq[last], c.hqq[0]);
-            const int ok = rSPRDist2(c, &hp, d, c.intArray.data(), 0);
+            const int ok = twotree::rSPRDist2(c, &hp, d, c.intArray.data(), 0);
             cleanUp(&hp);
             if (ok == 1) break;
         }

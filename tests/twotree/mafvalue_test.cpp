@@ -15,6 +15,8 @@
 #include "twotree/maf.h"
 #include "twotree/mafvalue.h"
 
+using namespace twotree;
+
 namespace {
 
 // Deepenings that skip a budget after every failure, and that step down from

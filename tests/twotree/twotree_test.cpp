@@ -17,6 +17,8 @@
 #include "twotree/driver2.h"
 #include "twotree/maf.h"
 
+using namespace twotree;
+
 namespace {
 
 // Runs a whole two-tree job and returns the number on its summary line.
