@@ -31,8 +31,8 @@
 #include "batch/solve.h"
 #include "batch/table.h"
 #include "core/fatal.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "input/loader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/fatal.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "twotree/driver2.h"
 
 namespace {
