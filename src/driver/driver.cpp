@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "batch/batch.h"
@@ -17,8 +16,6 @@
 #include "twotree/driver2.h"
 
 namespace {
-
-const char* const kOptions[] = {"HN", "MAAF", "MAAFs", "rSPRDist", "MAF", "MAFs", "LB"};
 
 int usage() {
     std::puts("Usage: Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]");
@@ -62,16 +59,8 @@ int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
     if (argc - 1 != 2 && argc - 1 != 3) return usage();
     c.flags.fill(1);
-    const char* option = argv[1];
-    int op = 0;
-    if (option[0] != '\0') {
-        for (int k = 0; k < 7; ++k)
-            if (std::strcmp(option + 1, kOptions[k]) == 0) {
-                op = k + 1;
-                break;
-            }
-    }
-    if (op == 0) inputError("bad option.");
+    Job op;
+    if (!jobFromOption(argv[1], &op)) inputError("bad option.");
     c.op = op;
     int noILP = 0, timeBound = -1;
     if (argc - 1 == 3) {
