@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "input/loader.h"
 #include "oracle/randtree.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "core/context.h"
 #include "core/fatal.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "input/loader.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void checkRefusal(const Failure& f) {
     const std::string& t = f.text;
     if (f.status != 1) finding("status is not 1", t);
     if (t.empty() || t.back() != '\n' || t.find('\n') != t.size() - 1) finding("not one line", t);
-    // The driver's checks of the laid-out trees: reaching one means the
+    // The loader's checks of the laid-out trees: reaching one means the
     // reader let a bad tree through.
     for (const char* internal :
          {"Error in a temporary file\n", "The trees hold no taxa.\n",

@@ -31,8 +31,8 @@
 #include "batch/solve.h"
 #include "batch/table.h"
 #include "core/fatal.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "input/loader.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ struct Shared {
 void worker(void* arg) {
     Shared& s = *static_cast<Shared*>(arg);
     try {
-        PairSolver solver(s.taxa, s.opts.op, s.opts.timeLimit);
+        PairSolver solver(s.taxa, s.opts.job, s.opts.timeLimit);
         for (;;) {
             const long long p = s.next.fetch_add(1);
             if (p >= s.last) break;

@@ -38,12 +38,10 @@ bool isBatchInvocation(int argc, char** argv) { return argc >= 3 && isFlag(argv[
 BatchOptions parseBatchOptions(int argc, char** argv) {
     BatchOptions o;
     const char* option = argv[1];
-    if (std::strcmp(option, "") != 0 && std::strcmp(option + 1, "HN") == 0)
-        o.op = kHN;
-    else if (std::strcmp(option, "") != 0 && std::strcmp(option + 1, "rSPRDist") == 0)
-        o.op = kRSPRDist;
-    else
+    Job job;
+    if (!jobFromOption(option, &job) || (job != kHN && job != kRSPRDist))
         inputErrorf("Batch mode (--pairwise, --against) computes -rSPRDist or -HN, not '%s'.\n", option);
+    o.job = job;
 
     bool seen[6] = {};
     bool against = false;

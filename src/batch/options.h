@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "core/job.h"
+
 struct BatchOptions {
-    int op = 0;            // kHN or kRSPRDist
+    Job job = kHN;         // kHN or kRSPRDist
     bool pairwise = false; // else against a reference
     std::string trees;     // the collection
     std::string reference; // --against: the file of the one reference tree

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/fatal.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -20,8 +20,8 @@ std::string oneLine(std::string text) {
 
 } // namespace
 
-PairSolver::PairSolver(const TaxonTable& taxa, int op, double timeLimit)
-    : taxa_(taxa), op_(op), timeLimit_(timeLimit), keep_(static_cast<size_t>(taxa.size()), 0) {}
+PairSolver::PairSolver(const TaxonTable& taxa, Job job, double timeLimit)
+    : taxa_(taxa), job_(job), timeLimit_(timeLimit), keep_(static_cast<size_t>(taxa.size()), 0) {}
 
 void PairSolver::solve(const GeneTree& a, const GeneTree& b, PairRow& row) {
     const auto start = Deadline::Clock::now();
@@ -65,7 +65,7 @@ void PairSolver::solveRestricted(const std::string& text, PairRow& row) {
                                        std::chrono::duration<double>(timeLimit_)));
         try {
             loadTrees(c, text);
-            row.value = std::to_string(twotree::twoTreeNumber(c, static_cast<Job>(op_)));
+            row.value = std::to_string(twotree::twoTreeNumber(c, job_));
             row.status = "ok";
             abandoned = false;
         } catch (const DeadlineReached&) {

@@ -7,11 +7,12 @@
 
 #include "batch/genetree.h"
 #include "batch/table.h"
+#include "core/job.h"
 
 class PairSolver {
 public:
-    // op: kHN or kRSPRDist; timeLimit in seconds, 0 for none.
-    PairSolver(const TaxonTable& taxa, int op, double timeLimit);
+    // job: kHN or kRSPRDist; timeLimit in seconds, 0 for none.
+    PairSolver(const TaxonTable& taxa, Job job, double timeLimit);
 
     // Fills every field of row but i and j. Failures of the pair become its
     // status; nothing is thrown but std::bad_alloc from outside the search.
@@ -21,7 +22,7 @@ private:
     void solveRestricted(const std::string& text, PairRow& row);
 
     const TaxonTable& taxa_;
-    int op_;
+    Job job_;
     double timeLimit_;
     std::vector<char> keep_; // by taxon: shared by the pair at hand; all 0 between pairs
 };

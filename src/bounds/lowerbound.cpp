@@ -9,7 +9,7 @@
 #include "bounds/ilp.h"
 #include "bounds/simplegraph.h"
 #include "core/common.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "multitree/maaf.h"
 #include "twotree/driver2.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/common.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
 

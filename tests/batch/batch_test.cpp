@@ -23,6 +23,7 @@
 #include "core/context.h"
 #include "core/job.h"
 #include "driver/driver.h"
+#include "input/loader.h"
 #include "oracle/toolrun.h"
 #include "twotree/driver2.h"
 

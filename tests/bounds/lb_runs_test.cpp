@@ -15,7 +15,7 @@
 
 #include "bounds/ilp.h"
 #include "bounds/simplegraph.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"
 #include "oracle/toolrun.h"

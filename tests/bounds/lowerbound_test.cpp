@@ -8,7 +8,7 @@
 #include <random>
 
 #include "bounds/lowerbound.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"
 #include "testutil.h"

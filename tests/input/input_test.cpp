@@ -13,7 +13,7 @@
 
 namespace {
 
-// What the driver gets from a file: the label table, the numbered trees and
+// What the loader gets from a file: the label table, the numbered trees and
 // their edge files, plus whatever the parser printed.
 struct Loaded {
     std::vector<std::string> words;

@@ -25,7 +25,7 @@ struct Read {
     std::vector<std::string> words, numbered;
 };
 
-// What the run driver gets from a file.
+// What the loader gets from a file.
 Read readFile(const std::string& fileText) {
     std::string text = treeFileText(fileText);
     Read r;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/common.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "multitree/approx.h"
 #include "multitree/maaf.h"
 #include "oracle/oracle.h"

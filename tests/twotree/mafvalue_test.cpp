@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/common.h"
-#include "driver/driver.h"
+#include "input/loader.h"
 #include "oracle/randtree.h"
 #include "twotree/maf.h"
 #include "twotree/mafvalue.h"

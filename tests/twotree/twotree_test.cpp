@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/common.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "input/loader.h"
 #include "oracle/randtree.h"
 #include "testutil.h"
 #include "twotree/approx.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/fatal.h"
-#include "driver/driver.h"
 #include "input/input.h"
+#include "input/loader.h"
 #include "testutil.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::string failureOf(const std::vector<std::string>& edges) {
 
 } // namespace
 
-TEST(Driver, LaysOutTreesLikeTheReaderNumbersThem) {
+TEST(Loader, LaysOutTreesLikeTheReaderNumbersThem) {
     Context c;
     buildInputTrees(c, edgeFilesOf("((A,B),C);(A,(B,C));", c));
     testutil::TestTrees t({"((1,2),3);", "(1,(2,3));"});
@@ -66,7 +66,7 @@ TEST(Driver, LaysOutTreesLikeTheReaderNumbersThem) {
     EXPECT_EQ(c.wordList, (std::vector<std::string>{"A", "B", "C"}));
 }
 
-TEST(Driver, ThreeTreesLinkToTheNextAndTheFirstTwoPairUp) {
+TEST(Loader, ThreeTreesLinkToTheNextAndTheFirstTwoPairUp) {
     Context c;
     buildInputTrees(c, edgeFilesOf("((A,B),C);(A,(B,C));((A,C),B);", c));
     EXPECT_EQ(c.hq.head[0], c.hqq[2]);
@@ -84,7 +84,7 @@ TEST(Driver, ThreeTreesLinkToTheNextAndTheFirstTwoPairUp) {
     }
 }
 
-TEST(Driver, OneTaxonGivesTheSmallestTrees) {
+TEST(Loader, OneTaxonGivesTheSmallestTrees) {
     Context c;
     buildInputTrees(c, edgeFilesOf("(A);(A);", c));
     EXPECT_EQ(c.leaves, 2);
@@ -94,7 +94,7 @@ TEST(Driver, OneTaxonGivesTheSmallestTrees) {
     EXPECT_EQ(c.hqq[0]->right->id, 1);
 }
 
-TEST(Driver, BadEdgeFilesStopTheRun) {
+TEST(Loader, BadEdgeFilesStopTheRun) {
     const std::string good = "3\n4 2\n4 1\n5 3\n5 4\n";
     struct Case {
         std::vector<std::string> edges;
