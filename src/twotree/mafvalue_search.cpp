@@ -18,16 +18,15 @@
 namespace {
 
 // Levels the weight of a choice looks beyond its own branching (so three
-// cuts ahead): each level doubles the branchings weighed, and deeper looks
-// gained less than they cost.
+// cuts ahead): each level doubles the branchings weighed per cherry.
 constexpr int kAhead = 2;
 // The weight of a branch that costs one cut: a search doubles per cut.
 constexpr double kOneCut = 0.5;
-// The weight of a branching whose next choice is not known: as if free, so
-// any known one goes first.
+// The weight, in the look ahead, of a cherry that will merge: what comes
+// after it is not known, so it counts as a whole search's share.
 constexpr double kUnknownNext = 1.0;
-// The cut-all-b branch weighs 2^-|B|, with |B| capped here: far below every
-// other weight and still above zero, so the branch still counts as one.
+// The cut-all-b branch weighs 2^-|B|, with |B| capped here: the weight
+// stays a small normal double above zero, which is how the branch is counted.
 constexpr int kRestExponentMax = 60;
 // The weight of no choice yet: above every weight a cherry can have.
 constexpr double kNoChoice = 1e9;
