@@ -1,0 +1,141 @@
+// The solver of the value search, shared by its three parts: the greedy
+// bound (mafvalue_bound.cpp), the branch-and-bound search with its
+// deepening (mafvalue_search.cpp) and the splitting at common clusters
+// (mafvalue_cluster.cpp). One object holds every buffer the parts use, so a
+// search node allocates nothing: the states of the search live in pool_,
+// kMaxKids per depth, and each walk reuses its own vector.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "core/deadline.h"
+#include "twotree/mafvalue.h"
+#include "twotree/mafvalue_state.h"
+
+// The longest scan below one vertex: a subtree larger than this counts as
+// holding a protected leaf, and a sibling as that large for the tie-break
+// of the choice; a longer scan per node costs more than it decides.
+constexpr int kScan = 64;
+
+class ValueSolver {
+public:
+    ValueSolver(MafValueStats* stats, Deadline* deadline) : stats_(stats), deadline_(deadline) {}
+    // How deepen() steps its budget (see Deepening).
+    void deepening(Deepening d) { deepening_ = d; }
+    // Where exact() keeps the least number it has proven so far, plus base
+    // (the cuts of parts solved before this solver's part); may be null.
+    void reportProven(int* proven, int base) {
+        proven_ = proven;
+        base_ = base;
+    }
+
+    // The exact number of further cuts, or cap + 1 when above cap.
+    int exact(ValueState s, int cap);
+    // Whether at most k further cuts suffice: one search at k, no clusters
+    // split off (they need exact numbers), stopping at the first forest.
+    bool within(const ValueState& s, int k);
+    // Points a kept solver at the counters and deadline of a new call.
+    void reset(MafValueStats* stats, Deadline* deadline) {
+        stats_ = stats;
+        deadline_ = deadline;
+        proven_ = nullptr;
+        base_ = partBase_ = 0;
+    }
+
+private:
+    // A node branches into at most three children: cut a', cut c', cut
+    // everything between them.
+    static constexpr int kMaxKids = 3;
+
+    enum class Rule { SeparateComponents, CutOneB, CutAllB };
+    struct Branching;
+    struct Choice;
+    enum class Eval { Dead, Done, Open };
+    struct Kid {
+        ValueState* state;
+        int cost, lb, ub;
+    };
+    struct Brood;
+    struct GreedyRun;
+    struct Cherry;
+
+    MafValueStats* stats_;
+    Deadline* deadline_; // may be null
+    int* proven_ = nullptr;
+    int base_ = 0;     // cuts of the parts solved before this solver's part
+    int partBase_ = 0; // base_ plus the clusters this solver split off
+    Deepening deepening_;
+    int searchK_ = 0; // the budget of the current search at its root
+    int found_ = 0;   // the cuts of the forest the last successful search found
+
+    std::vector<ValueState> pool_; // kMaxKids states per depth of the search
+    ValueState scratch_;           // the bound's copy of the state it weighs
+    std::vector<int> mark_;        // forest-2 vertices, ancestor marks for lca
+    int stamp_ = 0;                // the two sides of an lca walk mark with stamp_ and stamp_ + 1
+    std::vector<int> stack_;       // the bound's cherries to resolve; the walk of chooseCherry
+    std::vector<int> pendants_;    // subtrees between two leaves (collectPendants)
+    std::vector<int> deferred_;    // the bound's costlier rounds, for later
+    std::vector<int> waiting_;     // rounds that would break the marks, for later
+    std::vector<int> scan_;        // short walks below one vertex
+    std::vector<int> depth_;       // tree-1 depths beside the walk of chooseCherry
+    std::vector<int> count1_, count2_, lca_, order_; // findClusters
+    std::vector<unsigned char> below_;               // findClusters: a cluster lies below
+    std::vector<std::pair<int, int>> clusters_;
+
+    void prove(int v) {
+        if (proven_ != nullptr && v > *proven_) *proven_ = v;
+    }
+
+    // The steps declared inline are defined in their part's file only, so
+    // that each folds into its one caller there (as in one function).
+
+    // Forest-2 walks (mafvalue_bound.cpp).
+    int lca2(const ValueState& s, int a, int b);
+    void collectPendants(const ValueState& s, int a, int c, int m);
+    bool protectedBelow(const ValueState& s, int w);
+
+    // The greedy bound (mafvalue_bound.cpp).
+    int bound(const ValueState& s, int* ub, int k);
+    int approx(ValueState& s, int* cuts, bool defer);
+    inline bool pushCherries(const ValueState& s);
+    inline bool nextCherry(GreedyRun& g, int* v, bool* force);
+    inline void pushParentIfCherry(const ValueState& s, int v);
+    inline void afterDeletion(const ValueState& s, int at);
+    inline bool resolve(ValueState& s, GreedyRun& g, int v, bool mayDefer);
+    inline bool dropAlone(ValueState& s, GreedyRun& g, const Cherry& ch);
+    inline void mergeCherry(ValueState& s, const Cherry& ch);
+    inline bool markedRound(ValueState& s, GreedyRun& g, const Cherry& ch);
+    inline bool markedApart(ValueState& s, GreedyRun& g, const Cherry& ch);
+    inline void plainRound(ValueState& s, GreedyRun& g, const Cherry& ch);
+
+    // The search (mafvalue_search.cpp).
+    int deepen(const ValueState& s, int cap);
+    inline int stepDown(const ValueState& s, int failed);
+    inline int nextBudget(int k, int top, long long cost) const;
+    bool searchAt(int k);
+    // One search node: reduce s, then bound it at budget k (*lb, *ub).
+    Eval evaluate(ValueState& s, int k, int* lb, int* ub);
+    // Branches on the open (evaluated) state s at depth; its children go to
+    // pool_[kMaxKids * (depth + 1) + i].
+    bool expand(ValueState& s, int depth, int k);
+    inline bool chooseCherry(const ValueState& s, Choice* best);
+    inline void weighChoice(const ValueState& s, int v, int dv, const Branching& b, double bestWeight,
+                            Choice& ch);
+    inline double tieBreak(const ValueState& s, int v, int dv, double weight, double bestWeight);
+    Branching branching(const ValueState& s, int xm, int ym, bool px, bool py, const int* gone, int ng);
+    double weigh(const ValueState& s, int v, int xm, int ym, bool px, bool py, const Branching& b, int levels,
+                 int* gone, int ng, bool* swap);
+    inline ValueState& child(Brood& br, int cost);
+    inline bool open(Brood& br);
+    inline bool branchCutOneB(Brood& br, const Choice& best);
+    inline bool branchCutLeaves(Brood& br, const Choice& best);
+    inline bool searchKids(Brood& br);
+    void unmarkComponent(ValueState& s, int w);
+    void unmarkBelow(ValueState& s, int w);
+
+    // Common clusters (mafvalue_cluster.cpp).
+    void countForest2(const ValueState& s);
+    void findClusters(const ValueState& s, std::vector<std::pair<int, int>>& out);
+    int splitOff(ValueState& s, int cap);
+};

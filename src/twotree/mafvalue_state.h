@@ -1,0 +1,117 @@
+// The state of the value search and the steps that change it. A state is
+// tree 1 and forest 2 as flat vertex arrays (parent, children, mate), so a
+// search node copies its parent's state with one memcpy per array and cuts
+// it in place; vertex numbers never change, a cut only relinks. Leaves of
+// tree 1 are super-leaves: common cherries merge, and a leaf alone in
+// forest 2 leaves tree 1 (a finished component).
+//
+// The relinking steps are inline here: the bound and the search call them
+// at every round of every node.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/node.h"
+
+struct ValueVx {
+    int p; // parent, -1 at a component root
+    int l; // children, -1 at a leaf; l == -2 marks a vertex gone by suppression
+    int r;
+    int m; // leaves: the counterpart on the other side
+};
+
+struct ValueState {
+    std::vector<ValueVx> t1, t2;
+    std::vector<unsigned char> prot; // tree-1 leaves that may not end up alone
+    int root1 = -1;                  // -1 once tree 1 is used up
+};
+
+// No vertex: no parent, no child, no counterpart.
+constexpr int kNone = -1;
+// The l field of a vertex suppressed by a cut or a deletion.
+constexpr int kGone = -2;
+// The largest cap the search takes, and the bound's "impossible": far above
+// any count of cuts, and its doubles and sums stay within an int.
+constexpr int kCapMax = 1 << 29;
+// The largest pair the search takes (see buildState).
+constexpr size_t kMaxLeaves = 2000;
+
+inline bool leaf(const ValueVx& v) { return v.l < 0; }
+inline int sibling(const std::vector<ValueVx>& t, int v) {
+    const ValueVx& p = t[t[v].p];
+    return p.l == v ? p.r : p.l;
+}
+inline void replaceChild(ValueVx& p, int from, int to) {
+    if (p.l == from)
+        p.l = to;
+    else
+        p.r = to;
+}
+
+// Cuts the edge above forest-2 vertex w; its old parent is suppressed.
+inline void cut2(ValueState& s, int w) {
+    std::vector<ValueVx>& t = s.t2;
+    int p = t[w].p;
+    int sib = sibling(t, w);
+    int g = t[p].p;
+    t[sib].p = g;
+    if (g != kNone) replaceChild(t[g], p, sib);
+    t[w].p = kNone;
+    t[p].l = kGone;
+}
+
+// Deletes tree-1 leaf x; returns the vertex now standing where its parent was
+// (kNone when tree 1 is gone).
+inline int del1(ValueState& s, int x) {
+    std::vector<ValueVx>& t = s.t1;
+    int p = t[x].p;
+    if (p == kNone) {
+        s.root1 = kNone;
+        return kNone;
+    }
+    int sib = sibling(t, x);
+    int g = t[p].p;
+    t[sib].p = g;
+    if (g == kNone)
+        s.root1 = sib;
+    else
+        replaceChild(t[g], p, sib);
+    t[p].l = kGone;
+    return sib;
+}
+
+// Tree-1 vertex v (with two leaf children whose counterparts are siblings)
+// becomes one leaf on both sides.
+inline void merge(ValueState& s, int v, int q) {
+    ValueVx& a = s.t1[v];
+    a.l = a.r = kNone;
+    a.m = q;
+    s.prot[v] = 0;
+    ValueVx& b = s.t2[q];
+    b.l = b.r = kNone;
+    b.m = v;
+}
+
+// Shrinks a state to a fixed point: merges common cherries and lets leaves
+// that are alone in forest 2 go. False when a protected leaf went alone.
+bool reduce(ValueState& s);
+
+// Buffers of buildState, kept between calls (the pruning test builds a
+// state for every branch it is asked about).
+struct ValueBuildScratch {
+    std::vector<nodeType*> leaves1, leaves2;
+    std::vector<int> saved;
+    std::vector<std::pair<nodeType*, int>> stack;
+};
+
+// Flat state of a pair into s (its old contents go); false when forest 1 is
+// not one tree, a leaf has no counterpart on the other side, or the pair has
+// more than kMaxLeaves leaves. The num field of the forest-2 leaves serves
+// as scratch and is restored.
+bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b);
+
+// The cluster below tree-1 vertex v and forest-2 vertex q as a pair of its
+// own, with a new root leaf above it on both sides (alone in forest 2 when q
+// is a component root or rhoAlone asks for it).
+ValueState extractCluster(const ValueState& s, int v, int q, bool rhoAlone);
