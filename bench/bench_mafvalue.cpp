@@ -33,13 +33,13 @@ struct Loaded {
 
 void runValue(benchmark::State& state, const std::string& text) {
     Loaded pair(text);
-    MafValueStats stats;
+    twotree::MafValueStats stats;
     int d = 0;
     double seconds = 0;
     for (auto _ : state) {
-        stats = MafValueStats{};
+        stats = twotree::MafValueStats{};
         auto t0 = std::chrono::steady_clock::now();
-        d = mafValue(&pair.hp, 1 << 29, &stats);
+        d = twotree::mafValue(&pair.hp, 1 << 29, &stats);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(d);
     }

@@ -41,6 +41,8 @@
 #include "twotree/mafvalue_cache.h"
 #include "twotree/mafvalue_solver.h"
 
+namespace twotree {
+
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven,
              Deepening deepening) {
     ValueState s;
@@ -73,3 +75,5 @@ int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Dea
     w.memo.store(bound, yes);
     return yes ? 1 : 0;
 }
+
+} // namespace twotree

@@ -10,6 +10,8 @@
 #include "core/context.h"
 #include "core/deadline.h"
 
+namespace twotree {
+
 // Counters of one mafValue call, for benchmarks and tests.
 struct MafValueStats {
     long long nodes = 0;    // search nodes entered
@@ -42,3 +44,5 @@ int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr, D
 // forest it meets: cheaper than the exact number when only the answer counts.
 int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats = nullptr,
                    Deadline* deadline = nullptr);
+
+} // namespace twotree

@@ -8,6 +8,8 @@
 
 #include "twotree/mafvalue_solver.h"
 
+namespace twotree {
+
 // The stamps of the lca walks start again from zero before they pass this,
 // far below the int's end (each walk takes two).
 constexpr int kStampLimit = 1 << 30;
@@ -324,3 +326,5 @@ int ValueSolver::bound(const ValueState& s, int* ub, int k) {
     *ub = std::min(*ub, ub2);
     return std::max(lb, lb2);
 }
+
+} // namespace twotree

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace twotree {
+
 namespace {
 
 // FNV-1a over the key's 16-bit words, from the 64-bit golden-ratio constant
@@ -68,3 +70,5 @@ void WithinMemo::grow() {
     for (Slot& x : old)
         if (!x.key.empty()) slots_[x.hash & (slots_.size() - 1)] = std::move(x);
 }
+
+} // namespace twotree

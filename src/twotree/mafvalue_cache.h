@@ -17,6 +17,8 @@
 
 #include "twotree/mafvalue_state.h"
 
+namespace twotree {
+
 class WithinMemo {
 public:
     // Sets the key of s; returns 1 or 0 when the answer for bound is known,
@@ -45,3 +47,5 @@ private:
     size_t filled_ = 0; // slots holding a key
     void grow();
 };
+
+} // namespace twotree

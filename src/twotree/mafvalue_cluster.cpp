@@ -8,6 +8,8 @@
 
 #include "twotree/mafvalue_solver.h"
 
+namespace twotree {
+
 // Leaf counts in forest 2 into count2_. A parent's count is final once both
 // children have passed, so walk up from every leaf of tree 1 (each leaf's
 // counterpart) adding one per leaf would cost depth per leaf; instead count
@@ -106,3 +108,5 @@ int ValueSolver::splitOff(ValueState& s, int cap) {
         reduce(s);
     }
 }
+
+} // namespace twotree

@@ -15,6 +15,8 @@
 
 #include "twotree/mafvalue_solver.h"
 
+namespace twotree {
+
 namespace {
 
 // Levels the weight of a choice looks beyond its own branching (so three
@@ -416,3 +418,5 @@ int ValueSolver::exact(ValueState s, int cap) {
     partBase_ = base_ + total;
     return std::min(total + deepen(s, cap - total), cap + 1);
 }
+
+} // namespace twotree

@@ -13,6 +13,8 @@
 #include "twotree/mafvalue.h"
 #include "twotree/mafvalue_state.h"
 
+namespace twotree {
+
 // The longest scan below one vertex: a subtree larger than this counts as
 // holding a protected leaf, and a sibling as that large for the tie-break
 // of the choice; a longer scan per node costs more than it decides.
@@ -139,3 +141,5 @@ private:
     void findClusters(const ValueState& s, std::vector<std::pair<int, int>>& out);
     int splitOff(ValueState& s, int cap);
 };
+
+} // namespace twotree

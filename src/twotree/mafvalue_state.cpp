@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace twotree {
+
 namespace {
 
 struct Reducer {
@@ -198,3 +200,5 @@ ValueState extractCluster(const ValueState& s, int v, int q, bool rhoAlone) {
     n.prot.assign(n.t1.size(), 0);
     return n;
 }
+
+} // namespace twotree

@@ -14,6 +14,8 @@
 
 #include "core/node.h"
 
+namespace twotree {
+
 struct ValueVx {
     int p; // parent, -1 at a component root
     int l; // children, -1 at a leaf; l == -2 marks a vertex gone by suppression
@@ -115,3 +117,5 @@ bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b);
 // own, with a new root leaf above it on both sides (alone in forest 2 when q
 // is a component root or rhoAlone asks for it).
 ValueState extractCluster(const ValueState& s, int v, int q, bool rhoAlone);
+
+} // namespace twotree
