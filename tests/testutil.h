@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/mates.h"
 #include "core/traverse.h"
 
 namespace testutil {
@@ -108,8 +109,7 @@ inline void buildContext(Context& c, const std::vector<std::string>& texts) {
         root->next = root->prev = root;
         c.hqq[j] = root;
     }
-    for (int j = 0; j < c.numTrees; ++j)
-        for (int i = 0; i < c.leaves; ++i) c.direct[j][i]->mate = c.direct[(j + 1) % c.numTrees][i];
+    linkLeavesToNextTree(c, c.numTrees);
     for (int j = 0; j < c.numTrees; ++j) postOrder2(c.hqq[j], 1);
     if (c.numTrees == 2) {
         c.hq.head[0] = c.hqq[0];

@@ -150,7 +150,7 @@ int maafBound(Context& c, int start) {
     c.treeArray2 = {c.numTrees - 1, 0};
     c.hq.head[0] = c.hqq[c.numTrees - 1];
     c.hq.head[1] = c.hqq[0];
-    pairFirstTwoTrees(c);
+    pairLeaves(c, 0, 1);
     c.tip = nullptr;
     multi::beginMultiSearch(c, kMAAFs);
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);

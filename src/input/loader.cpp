@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/fatal.h"
+#include "core/mates.h"
 #include "core/traverse.h"
 #include "input/input.h"
 
@@ -129,8 +130,7 @@ void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     c.treeArray2 = {numTrees - 1, 0};
     c.hq.head[0] = c.hqq[numTrees - 1];
     c.hq.head[1] = c.hqq[0];
-    for (int j = 0; j < numTrees; ++j)
-        for (int i = 0; i < c.leaves; ++i) c.direct[j][i]->mate = c.direct[(j + 1) % numTrees][i];
+    linkLeavesToNextTree(c, numTrees);
     for (int j = 0; j < numTrees; ++j) postOrder2(c.hqq[j], 1);
     c.intArray.assign(c.arraySize, 0);
     if (c.memo.init(2 * c.leaves + 1) == 0) outOfMemory("Out of memory.");
@@ -154,12 +154,5 @@ void loadTrees(Context& c, const std::string& text) {
     if (numTrees == 2) {
         c.hq.head[0] = c.hqq[0];
         c.hq.head[1] = c.hqq[1];
-    }
-}
-
-void pairFirstTwoTrees(Context& c) {
-    for (int i = 0; i < c.leaves; ++i) {
-        c.direct[0][i]->mate = c.direct[1][i];
-        c.direct[1][i]->mate = c.direct[0][i];
     }
 }

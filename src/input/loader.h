@@ -27,6 +27,3 @@ void loadTrees(Context& c, const std::string& text);
 // the shared arrays. Ends the run with the loader's lines on a bad file.
 void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles);
 
-// Three or more trees, every job but LB: the first two trees' leaves become
-// each other's mates (replacing the link of the second tree to the third).
-void pairFirstTwoTrees(Context& c);

@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "core/common.h"
-#include "input/loader.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
 
 namespace multi {
 
 void forMultiTrees(Context& c) {
-    pairFirstTwoTrees(c);
+    pairLeaves(c, 0, 1);
     beginMultiSearch(c, c.job);
     c.tip = nullptr;
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/mates.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "testutil.h"
@@ -76,7 +77,7 @@ TEST(Loader, ThreeTreesLinkToTheNextAndTheFirstTwoPairUp) {
         EXPECT_EQ(c.direct[1][i]->mate, c.direct[2][i]); // LB keeps this link
         EXPECT_EQ(c.direct[2][i]->mate, c.direct[0][i]);
     }
-    pairFirstTwoTrees(c);
+    pairLeaves(c, 0, 1);
     for (int i = 0; i < c.leaves; ++i) {
         EXPECT_EQ(c.direct[0][i]->mate, c.direct[1][i]);
         EXPECT_EQ(c.direct[1][i]->mate, c.direct[0][i]);
