@@ -231,7 +231,10 @@ std::string readInData(const std::string& buffer) {
     return out;
 }
 
-std::string readInData(const std::string& buffer, ParseReport& report) {
+namespace {
+
+// The largest number in a numbered tree; the dummy leaf takes the next one.
+long long largestNumber(const std::string& buffer) {
     long long maxID = 0;
     for (size_t i = 0; i < buffer.size();) {
         if (!isDigit(buffer[i])) {
@@ -245,7 +248,88 @@ std::string readInData(const std::string& buffer, ParseReport& report) {
         }
         if (v > maxID) maxID = v;
     }
-    const int dummy = static_cast<int>(maxID) + 1;
+    return maxID;
+}
+
+// Refuses a structure token that cannot follow the top of the stack.
+void checkStructureToken(char c, const tokenType* top) {
+    if (c != '(' && c != ')' && c != ',') {
+        auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u < 0x7F) inputErrorf("Unexpected character '%c' in a numbered tree.\n", c);
+        inputErrorf("Unexpected byte 0x%02X in a numbered tree.\n", u);
+    }
+    // '(' right after an operand: two operands with no ',' between them.
+    if (c == '(' && top != nullptr && top->type == 1) inputError("Bad expression 6.");
+    // ',' with no operand before it.
+    if (c == ',' && (top == nullptr || top->type != 1)) inputError("Bad expression 7.");
+}
+
+// Pushes the token, and again whatever it reduces to: a ')' closes its
+// group, an operand after "operand ," joins them under a new vertex (its
+// two edge lines go to out).
+void shiftReduce(Stack s, TokenPtr tok, std::string& out, int* id) {
+    for (;;) {
+        if (isChar(tok.get(), '(') || isChar(tok.get(), ',')) {
+            pushToken(s, tok);
+            return;
+        }
+        if (isChar(tok.get(), ')')) {
+            // Closes a group only when one operand stands right after its '('.
+            tok.reset();
+            TokenPtr upper = popToken(s);
+            TokenPtr lower = popToken(s);
+            if (!upper || upper->type != 1 || !lower || !isChar(lower.get(), '('))
+                inputError("Bad expression 4.");
+            tok = std::move(upper);
+            continue;
+        }
+        auto* top = static_cast<tokenType*>(sPeek(s));
+        if (top == nullptr || isChar(top, '(')) {
+            pushToken(s, tok);
+            return;
+        }
+        if (top->type == 1) inputError("Bad expression 6.");
+        TokenPtr comma = popToken(s);
+        TokenPtr left = popToken(s);
+        ++*id;
+        appendLine(out, *id, tok->value.dValue);
+        appendLine(out, *id, left->value.dValue);
+        tok->value.dValue = *id;
+    }
+}
+
+// The vertex below the root once the text has ended: the last vertex made,
+// or a lone label itself. Notes the flaws let pass in report.
+int treeTop(Stack s, int id, ParseReport& report) {
+    if (isStackEmpty(s)) {
+        report.warnings += "Empty expression.\n";
+        return id;
+    }
+    TokenPtr last = popToken(s);
+    if (isStackEmpty(s)) {
+        if (last->type == 0) {
+            report.warnings += "Bad expression 2.\n";
+            return id;
+        }
+        return last->value.dValue;
+    }
+    // Only the ')' of groups that hold the whole rest may be left out, as in
+    // "((A,B),C;": below the last operand there must be nothing but '('.
+    // Anything else was cut short inside.
+    if (last->type == 0 && last->value.cValue == ',')
+        inputErrorf("%s ends with ',' and no label after it.\n", whichTree(report.tree).c_str());
+    bool onlyOpen = last->type == 1;
+    while (onlyOpen && !isStackEmpty(s)) onlyOpen = isChar(popToken(s).get(), '(');
+    if (!onlyOpen)
+        inputErrorf("%s ends before a group inside it is closed.\n", whichTree(report.tree).c_str());
+    report.warnings += "Bad expression 1.\n";
+    return last->value.dValue;
+}
+
+} // namespace
+
+std::string readInData(const std::string& buffer, ParseReport& report) {
+    const int dummy = static_cast<int>(largestNumber(buffer)) + 1;
     std::string out;
     out.reserve(buffer.size() * 2 + 32);
     appendInt(out, dummy);
@@ -264,76 +348,16 @@ std::string readInData(const std::string& buffer, ParseReport& report) {
     for (;;) {
         TokenPtr tok(nextToken(buffer, &i));
         if (!tok) outOfMemory("Out of memory.");
-        auto* top = static_cast<tokenType*>(sPeek(s));
         if (tok->type == 0) {
-            char c = tok->value.cValue;
+            const char c = tok->value.cValue;
             if (c == ';' || c == '\0') break;
-            if (c != '(' && c != ')' && c != ',') {
-                auto u = static_cast<unsigned char>(c);
-                if (u > 0x20 && u < 0x7F) inputErrorf("Unexpected character '%c' in a numbered tree.\n", c);
-                inputErrorf("Unexpected byte 0x%02X in a numbered tree.\n", u);
-            }
-            // '(' right after an operand: two operands with no ',' between them.
-            if (c == '(' && top != nullptr && top->type == 1) inputError("Bad expression 6.");
-            // ',' with no operand before it.
-            if (c == ',' && (top == nullptr || top->type != 1)) inputError("Bad expression 7.");
+            checkStructureToken(c, static_cast<tokenType*>(sPeek(s)));
         }
-        // Handle the token, and again whatever it reduces to.
-        for (;;) {
-            if (isChar(tok.get(), '(') || isChar(tok.get(), ',')) {
-                pushToken(s, tok);
-                break;
-            }
-            if (isChar(tok.get(), ')')) {
-                // Closes a group only when one operand stands right after its '('.
-                tok.reset();
-                TokenPtr upper = popToken(s);
-                TokenPtr lower = popToken(s);
-                if (!upper || upper->type != 1 || !lower || !isChar(lower.get(), '('))
-                    inputError("Bad expression 4.");
-                tok = std::move(upper);
-                continue;
-            }
-            top = static_cast<tokenType*>(sPeek(s));
-            if (top == nullptr || isChar(top, '(')) {
-                pushToken(s, tok);
-                break;
-            }
-            if (top->type == 1) inputError("Bad expression 6.");
-            TokenPtr comma = popToken(s);
-            TokenPtr left = popToken(s);
-            ++id;
-            appendLine(out, id, tok->value.dValue);
-            appendLine(out, id, left->value.dValue);
-            tok->value.dValue = id;
-        }
+        shiftReduce(s, std::move(tok), out, &id);
     }
 
     // A lone label has no inner vertex: the root then takes the label itself.
-    int top = id;
-    if (isStackEmpty(s)) {
-        report.warnings += "Empty expression.\n";
-    } else {
-        TokenPtr last = popToken(s);
-        if (isStackEmpty(s)) {
-            if (last->type == 0)
-                report.warnings += "Bad expression 2.\n";
-            else
-                top = last->value.dValue;
-        } else {
-            // Only the ')' of groups that hold the whole rest may be left out,
-            // as in "((A,B),C;": below the last operand there must be nothing
-            // but '('. Anything else was cut short inside.
-            if (last->type == 0 && last->value.cValue == ',')
-                inputErrorf("%s ends with ',' and no label after it.\n", whichTree(report.tree).c_str());
-            bool onlyOpen = last->type == 1;
-            while (onlyOpen && !isStackEmpty(s)) onlyOpen = isChar(popToken(s).get(), '(');
-            if (!onlyOpen)
-                inputErrorf("%s ends before a group inside it is closed.\n", whichTree(report.tree).c_str());
-            report.warnings += "Bad expression 1.\n";
-            top = last->value.dValue;
-        }
-    }
+    const int top = treeTop(s, id, report);
     appendLine(out, id + 1, dummy);
     appendLine(out, id + 1, top);
     return out;

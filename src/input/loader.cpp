@@ -50,6 +50,71 @@ std::string readWholeFile(const char* name) {
     return text;
 }
 
+namespace {
+
+// A block of total fresh vertices for tree j, numbered from 1, each its own
+// origin; the last is the root.
+void newTreeVertices(Context& c, int j) {
+    c.treeStore.emplace_back(new (std::nothrow) nodeType[c.total]());
+    nodeType* block = c.treeStore.back().get();
+    if (block == nullptr) outOfMemory("Out of memory.");
+    c.direct[j].resize(c.total);
+    for (int i = 0; i < c.total; ++i) {
+        nodeType* v = &block[i];
+        v->id = i + 1;
+        v->isCuttable = 1;
+        v->origin = v;
+        c.direct[j][i] = v;
+    }
+}
+
+// Links tree j's vertices from its edge file, read on from pos: leaves - 1
+// internal vertices, two lines each ("a b" then "a d").
+void linkEdges(Context& c, int j, const std::string& s, size_t& pos) {
+    for (int r = 0; r < c.leaves - 1; ++r) {
+        int a, b, cc, d;
+        if (!nextInt(s, pos, a) || !nextInt(s, pos, b) || !nextInt(s, pos, cc) || !nextInt(s, pos, d) ||
+            a != cc)
+            badEdgeFile();
+        // The parser only ever numbers internal vertices above the leaves; anything
+        // else (possible after a parse warning) cannot be laid out safely.
+        if (a <= c.leaves || a > c.total || b < 1 || b > c.total || d < 1 || d > c.total || b == d ||
+            b == a || d == a)
+            badEdgeFile();
+        nodeType* va = c.direct[j][a - 1];
+        nodeType* vb = c.direct[j][b - 1];
+        nodeType* vd = c.direct[j][d - 1];
+        if (va->left != nullptr || vb->up != nullptr || vd->up != nullptr) badEdgeFile();
+        va->left = vb;
+        va->right = vd;
+        vb->up = va;
+        vd->up = va;
+    }
+}
+
+// Every vertex must hang below the root exactly once, leaves being the
+// taxa and the dummy the root's left child.
+void checkTreeShape(const Context& c, nodeType* root) {
+    int reached = 0;
+    std::vector<nodeType*> stack{root};
+    while (!stack.empty()) {
+        nodeType* v = stack.back();
+        stack.pop_back();
+        if (++reached > c.total) badEdgeFile();
+        if ((v->left == nullptr) != (v->right == nullptr)) badEdgeFile();
+        if (v->left != nullptr) {
+            if (v->id <= c.leaves) badEdgeFile();
+            stack.push_back(v->left);
+            stack.push_back(v->right);
+        } else if (v->id > c.leaves) {
+            badEdgeFile();
+        }
+    }
+    if (reached != c.total || root->left == nullptr || root->left->id != c.leaves) badEdgeFile();
+}
+
+} // namespace
+
 void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     const int numTrees = static_cast<int>(edgeFiles.size());
     std::vector<int> num_leaves(numTrees);
@@ -69,61 +134,15 @@ void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     c.direct.assign(numTrees, {});
     c.treeStore.clear();
     for (int j = 0; j < numTrees; ++j) {
-        c.treeStore.emplace_back(new (std::nothrow) nodeType[c.total]());
-        nodeType* block = c.treeStore.back().get();
-        if (block == nullptr) outOfMemory("Out of memory.");
-        c.direct[j].resize(c.total);
-        for (int i = 0; i < c.total; ++i) {
-            nodeType* v = &block[i];
-            v->id = i + 1;
-            v->isCuttable = 1;
-            v->origin = v;
-            c.direct[j][i] = v;
-        }
+        newTreeVertices(c, j);
         nodeType* root = c.direct[j][c.total - 1];
         c.hqq[j] = root;
         root->next = root->prev = root;
-        // leaves - 1 internal vertices, two lines each: "a b" then "a d".
-        for (int r = 0; r < c.leaves - 1; ++r) {
-            int a, b, cc, d;
-            const std::string& s = edgeFiles[j];
-            if (!nextInt(s, pos[j], a) || !nextInt(s, pos[j], b) || !nextInt(s, pos[j], cc) ||
-                !nextInt(s, pos[j], d) || a != cc)
-                badEdgeFile();
-            // The parser only ever numbers internal vertices above the leaves; anything
-            // else (possible after a parse warning) cannot be laid out safely.
-            if (a <= c.leaves || a > c.total || b < 1 || b > c.total || d < 1 || d > c.total || b == d ||
-                b == a || d == a)
-                badEdgeFile();
-            nodeType* va = c.direct[j][a - 1];
-            nodeType* vb = c.direct[j][b - 1];
-            nodeType* vd = c.direct[j][d - 1];
-            if (va->left != nullptr || vb->up != nullptr || vd->up != nullptr) badEdgeFile();
-            va->left = vb;
-            va->right = vd;
-            vb->up = va;
-            vd->up = va;
-        }
+        linkEdges(c, j, edgeFiles[j], pos[j]);
         root->up = nullptr;
         root->isCuttable = 0;
         root->type = -1;
-        // Every vertex must hang below the root exactly once.
-        int reached = 0;
-        std::vector<nodeType*> stack{root};
-        while (!stack.empty()) {
-            nodeType* v = stack.back();
-            stack.pop_back();
-            if (++reached > c.total) badEdgeFile();
-            if ((v->left == nullptr) != (v->right == nullptr)) badEdgeFile();
-            if (v->left != nullptr) {
-                if (v->id <= c.leaves) badEdgeFile();
-                stack.push_back(v->left);
-                stack.push_back(v->right);
-            } else if (v->id > c.leaves) {
-                badEdgeFile();
-            }
-        }
-        if (reached != c.total || root->left == nullptr || root->left->id != c.leaves) badEdgeFile();
+        checkTreeShape(c, root);
     }
     c.treeArray.resize(numTrees);
     for (int j = 0; j < numTrees; ++j) c.treeArray[j] = j;
