@@ -34,6 +34,25 @@ bool rememberForest(Context& c);
 // left is the bound less its cuts), so a forest met again was explored.
 bool exploredBefore(Context& c, headPairType* hpp = nullptr);
 
+// The copies of one search node's branches: each branch cuts a fresh
+// tip-choosing copy of the node's pair (r1, r2), and when it is done the copy
+// is released and the isolated list popped back to what the node found.
+struct NodeCopies {
+    Context& c;
+    nodeType* r1;
+    nodeType* r2;
+    nodeType* oldIsolated;
+
+    headPairType fresh() {
+        c.tip = nullptr;
+        return copyForestPairM(c, r1, r2);
+    }
+    void finish(headPairType& hp) {
+        cleanUp(&hp);
+        freeIsolated(&c.isolated, oldIsolated);
+    }
+};
+
 // "\n********** Start of Solution %d *********\n" and its closing line.
 void startSolution(const Context& c);
 void endSolution(Context& c);

@@ -165,17 +165,8 @@ int specialKind(Context& c, nodeType* tip, nodeType** leftP) {
 }
 
 void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
-    nodeType* const r1 = hpp->head[0];
-    nodeType* const r2 = hpp->head[1];
-    auto freshCopy = [&] {
-        c.tip = nullptr;
-        return copyForestPairM(c, r1, r2);
-    };
-    auto finish = [&](headPairType& hp) {
-        cleanUp(&hp);
-        freeIsolated(&c.isolated, oldIsolated);
-    };
-    headPairType hp = freshCopy();
+    multi::NodeCopies copies{c, hpp->head[0], hpp->head[1], oldIsolated};
+    headPairType hp = copies.fresh();
     nodeType* left = c.tip->left;
     const int flag = specialKind(c, c.tip, &left);
     // Once a branch has cut a leaf, every forest with that leaf alone lies
@@ -201,9 +192,9 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
             cutLeafInTree2(c, leaf1, c.searchJob, &c.isolated);
         }
         pruneAndRecurse(c, hp, bound - 1);
-        finish(hp);
+        copies.finish(hp);
         if (stopNow(c)) return;
-        hp = freshCopy();
+        hp = copies.fresh();
         protectFirst = true;
         protect();
     }
@@ -216,14 +207,14 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         nodeType* x = otherChild(deeper->up, deeper);
         if (!isLeaf(x)) internalStop("Unexpected non-leaf.");
         if (!x->isCuttable) {
-            finish(hp);
+            copies.finish(hp);
             return;
         }
         nodeType* xm = x->mate;
         cutLeafInTree1(c, x, c.searchJob);
         cutLeafInTree2(c, xm, c.searchJob, &c.isolated);
         pruneAndRecurse(c, hp, bound - 1);
-        finish(hp);
+        copies.finish(hp);
         return;
     }
     if (flag == 0) {
@@ -232,9 +223,9 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
             cutLeafInTree1(c, c.tip->right, c.searchJob);
             cutLeafInTree2(c, leaf2, c.searchJob, &c.isolated);
             pruneAndRecurse(c, hp, bound - 1);
-            finish(hp);
+            copies.finish(hp);
             if (stopNow(c)) return;
-            hp = freshCopy();
+            hp = copies.fresh();
             protectSecond = true;
             protect();
         }
@@ -247,7 +238,7 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         int dist1 = cutPathBetween(c, &hp, leaf1, leaf2, c.searchJob, 0);
         pruneAndRecurse(c, hp, bound - dist1);
     }
-    finish(hp);
+    copies.finish(hp);
 }
 
 } // namespace

@@ -56,17 +56,8 @@ void cutLeafPair(Context& c, nodeType* leaf1, nodeType* leaf2) {
 }
 
 void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
-    nodeType* const r1 = hpp->head[0];
-    nodeType* const r2 = hpp->head[1];
-    auto freshCopy = [&] {
-        c.tip = nullptr;
-        return copyForestPairM(c, r1, r2);
-    };
-    auto finish = [&](headPairType& hp) {
-        cleanUp(&hp);
-        freeIsolated(&c.isolated, oldIsolated);
-    };
-    headPairType hp = freshCopy();
+    multi::NodeCopies copies{c, hpp->head[0], hpp->head[1], oldIsolated};
+    headPairType hp = copies.fresh();
 
     // Against the last tree, a distance-3 cherry needs one branch for a
     // single forest: cut the sibling of the deeper mate.
@@ -82,7 +73,7 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
             cutLeafPair(c, s, s->mate);
         }
         pruneAndRecurse(c, hp, bound - 1);
-        finish(hp);
+        copies.finish(hp);
         return;
     }
 
@@ -96,7 +87,7 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
     };
     for (int side = 0; side < 2; ++side) {
         if (side == 1) {
-            hp = freshCopy();
+            hp = copies.fresh();
             protect();
         }
         nodeType* leaf = side == 0 ? c.tip->left : c.tip->right;
@@ -106,13 +97,13 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         }
         cutLeafPair(c, leaf, leaf->mate);
         pruneAndRecurse(c, hp, bound - 1);
-        finish(hp);
+        copies.finish(hp);
         if (stopNow(c)) return;
         cutDone[side] = true;
     }
 
     // Branch 3: keep the two leaves together.
-    hp = freshCopy();
+    hp = copies.fresh();
     protect();
     nodeType* f1 = c.tip->left->mate;
     nodeType* f2 = c.tip->right->mate;
@@ -120,7 +111,7 @@ void branch(Context& c, headPairType* hpp, int bound, nodeType* oldIsolated) {
         int dist1 = cutPathBetween(c, &hp, f1, f2, c.searchJob, 0);
         pruneAndRecurse(c, hp, bound - dist1);
     }
-    finish(hp);
+    copies.finish(hp);
 }
 
 } // namespace
