@@ -10,6 +10,7 @@
 #include "bounds/simplegraph.h"
 #include "core/common.h"
 #include "input/loader.h"
+#include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "twotree/driver2.h"
 
@@ -121,16 +122,7 @@ void searchLevel(Context& c, headPairType* hp, Job search) {
     c.nextTree = 2;
     multi::beginMultiSearch(c, search);
     multi::distance(c, hp, c.gBound);
-    if (c.isolated != nullptr) {
-        std::printf("error in isolated: ");
-        while (c.isolated != nullptr) {
-            nodeType* e = c.isolated;
-            std::printf("%d ", e->origin->id);
-            c.isolated = e->next;
-            freeNode(e);
-        }
-        std::printf("\n");
-    }
+    multi::releaseLeftovers(c);
 }
 
 void ignoreForest(Context&) {}

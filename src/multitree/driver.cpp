@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/common.h"
+#include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
 
@@ -23,12 +24,7 @@ void forMultiTrees(Context& c) {
             distance(c, &hp, c.gBound);
         else
             distanceMaf(c, &hp, c.gBound);
-        if (c.isolated != nullptr) {
-            std::printf("error in isolated: ");
-            for (nodeType* e = c.isolated; e != nullptr; e = e->next) std::printf("%d ", e->origin->id);
-            std::printf("\n");
-            freeIsolated(&c.isolated, nullptr);
-        }
+        releaseLeftovers(c);
         std::fflush(stdout);
         ++c.gBound;
     } while (c.found == 0);

@@ -143,4 +143,12 @@ void endSolution(Context& c) {
     ++c.index2;
 }
 
+void releaseLeftovers(Context& c) {
+    if (c.isolated == nullptr) return;
+    std::printf("error in isolated: ");
+    for (nodeType* e = c.isolated; e != nullptr; e = e->next) std::printf("%d ", e->origin->id);
+    std::printf("\n");
+    freeIsolated(&c.isolated, nullptr);
+}
+
 } // namespace multi

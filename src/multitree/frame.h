@@ -34,6 +34,10 @@ bool rememberForest(Context& c);
 // left is the bound less its cuts), so a forest met again was explored.
 bool exploredBefore(Context& c, headPairType* hpp = nullptr);
 
+// A search pops every entry it pushed on c.isolated; a faulty one leaves
+// some, which are named on one "error in isolated" line and released.
+void releaseLeftovers(Context& c);
+
 // The copies of one search node's branches: each branch cuts a fresh
 // tip-choosing copy of the node's pair (r1, r2), and when it is done the copy
 // is released and the isolated list popped back to what the node found.
