@@ -110,6 +110,13 @@ long long solveTwoTrees(Context& c, Job job, bool report) {
             }
             cleanUp(&hp);
         }
+        // MAF: every bound below the rSPR distance fails, so the search starts
+        // at the distance that the value search finds; the forest it meets
+        // first is the one that deepening from 0 would meet.
+        if (job == kMAF) {
+            const int d = mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
+            if (d > 0) gBound = d;
+        }
         isolated = nullptr;
         int found = 0;
         c.provenCurrent = gBound;
