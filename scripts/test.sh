@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: in the optimised build (build/)
 # and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/,
-# -O1 with assertions on). Both suites run even if the first fails; the
-# status is non-zero if either failed. VORNIX_BUILD and VORNIX_BUILD_ASAN
-# name other build directories, JOBS the parallelism (default 2).
+# -O1 with assertions on). Then the batch tests under ThreadSanitizer
+# (build-tsan/) and every test in a strict Debug build (build-strict/,
+# -Werror and the checking containers of _GLIBCXX_DEBUG). All run even if one
+# fails; the status is non-zero if any failed. VORNIX_BUILD,
+# VORNIX_BUILD_ASAN, VORNIX_BUILD_TSAN and VORNIX_BUILD_STRICT name other
+# build directories, JOBS the parallelism (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-2}
 build=${VORNIX_BUILD:-build}
 build_asan=${VORNIX_BUILD_ASAN:-build-asan}
+build_tsan=${VORNIX_BUILD_TSAN:-build-tsan}
+build_strict=${VORNIX_BUILD_STRICT:-build-strict}
 bash scripts/deps.sh
 
 status=0
@@ -23,6 +28,29 @@ cmake -S . -B "$build_asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_
 cmake --build "$build_asan" -j"$jobs"
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     ctest --test-dir "$build_asan" --output-on-failure -j"$jobs" --timeout 1500 || status=1
+
+# Only the batch mode starts threads. ThreadSanitizer wants its shadow memory
+# at fixed addresses, which newer kernels' address randomisation (more
+# vm.mmap_rnd_bits) can take ("unexpected memory mapping"), so the tests run
+# with randomisation off where setarch may turn it off.
+cmake -S . -B "$build_tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DVORNIX_TSAN=ON
+cmake --build "$build_tsan" --target test_batch Vornix64 -j"$jobs"
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    no_aslr=(setarch "$(uname -m)" -R)
+fi
+TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1} \
+    "${no_aslr[@]}" ctest --test-dir "$build_tsan" -R '^batch$' --output-on-failure --timeout 1500 || status=1
+
+# -O1: at -O0 the checked containers make the suites several times slower.
+# The checker of the multi-tree MAAFs networks alone would take five minutes
+# on the checked iterators; the other two builds run it.
+cmake -S . -B "$build_strict" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVORNIX_STRICT=ON
+cmake --build "$build_strict" -j"$jobs"
+ctest --test-dir "$build_strict" --output-on-failure -j"$jobs" --timeout 1500 -E '^oracle$' || status=1
+GTEST_FILTER=-Options/MultiRun.AgreesWithBruteForce/MAAFs \
+    ctest --test-dir "$build_strict" --output-on-failure --timeout 1500 -R '^oracle$' || status=1
 
 if [ "$status" -ne 0 ]; then
     echo "test.sh: some tests failed" >&2
