@@ -35,9 +35,11 @@ const std::string kHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved
 
 std::string data(const std::string& name) { return std::string(VORNIX_TEST_DATA) + "/batch/" + name; }
 
+// Named by test and process, so that runs of several builds at once (an
+// optimised and a sanitizer build on one machine) never share a file.
 std::string temp(const std::string& name) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "vornix-batch-" + info->name() + "-" + name;
+    return testing::TempDir() + "vornix-batch-" + std::to_string(getpid()) + "-" + info->name() + "-" + name;
 }
 
 std::string readFile(const std::string& path) {
