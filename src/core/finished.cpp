@@ -32,47 +32,39 @@ void componentRoots(const Context& c, nodeType* top, const int* trees, int nTree
     }
 }
 
-int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n,
-                   int added, int known) {
-    if (n < 2) return known;
-    // arc i -> j: i's root on or above j's root in one of the trees
-    auto arcOf = [&](int i, int j) {
-        for (int t = 0; t < nTrees; ++t)
-            if (c.lca.isAncestorOrSelf(trees[t], roots[i * nTrees + t], roots[j * nTrees + t])) return true;
-        return false;
-    };
-    // The known cycles stay. A new one passes through a new component; most
-    // nodes have none, and a search from each new component says so without
-    // building the whole graph.
-    thread_local std::vector<unsigned char> seen, arc, gone, state;
-    thread_local std::vector<int> todo, parentOf, nextOf, path;
-    bool newCycle = false;
-    for (int v = 0; v < added && !newCycle; ++v) {
+namespace {
+
+// Whether one of the first `added` components lies on a cycle of the graph
+// whose arcs arcOf gives: a search from each of them that comes back.
+template <class ArcOf>
+bool newComponentOnCycle(int n, int added, const ArcOf& arcOf) {
+    thread_local std::vector<unsigned char> seen;
+    thread_local std::vector<int> todo;
+    for (int v = 0; v < added; ++v) {
         seen.assign(n, 0);
         todo.assign(1, v);
-        while (!todo.empty() && !newCycle) {
+        while (!todo.empty()) {
             const int x = todo.back();
             todo.pop_back();
             for (int y = 0; y < n; ++y) {
                 if (y == x || seen[y] || !arcOf(x, y)) continue;
-                if (y == v) {
-                    newCycle = true;
-                    break;
-                }
+                if (y == v) return true;
                 seen[y] = 1;
                 todo.push_back(y);
             }
         }
     }
-    if (!newCycle) return known;
+    return false;
+}
 
-    arc.assign(static_cast<size_t>(n) * n, 0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (i != j && arcOf(i, j)) arc[static_cast<size_t>(i) * n + j] = 1;
+// How many vertex-disjoint cycles the graph of n vertices whose arcs are
+// marked in arc (row-major) yields: two-cycles first (they use the fewest
+// components), then any cycle a depth-first search meets; each cycle found
+// takes its components away.
+int disjointCycles(const std::vector<unsigned char>& arc, int n) {
     auto has = [&](int i, int j) { return arc[static_cast<size_t>(i) * n + j] != 0; };
-    // Two-cycles first (they use the fewest components), then any cycle a
-    // depth-first search meets; each cycle found takes its components away.
+    thread_local std::vector<unsigned char> gone, state;
+    thread_local std::vector<int> parentOf, nextOf, path;
     gone.assign(n, 0);
     int cycles = 0;
     for (int i = 0; i < n; ++i)
@@ -112,10 +104,32 @@ int finishedCycles(const Context& c, const int* trees, int nTrees, const std::ve
                 path.push_back(w);
             }
         }
-        if (found < 0) break;
+        if (found < 0) return cycles;
         for (int v = from; v != found; v = parentOf[v]) gone[v] = 1;
         gone[found] = 1;
         ++cycles;
     }
-    return std::max(cycles, known);
+}
+
+} // namespace
+
+int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n,
+                   int added, int known) {
+    if (n < 2) return known;
+    // arc i -> j: i's root on or above j's root in one of the trees
+    auto arcOf = [&](int i, int j) {
+        for (int t = 0; t < nTrees; ++t)
+            if (c.lca.isAncestorOrSelf(trees[t], roots[i * nTrees + t], roots[j * nTrees + t])) return true;
+        return false;
+    };
+    // The known cycles stay. A new one passes through a new component; most
+    // nodes have none, and a search from each new component says so without
+    // building the whole graph.
+    if (!newComponentOnCycle(n, added, arcOf)) return known;
+    thread_local std::vector<unsigned char> arc;
+    arc.assign(static_cast<size_t>(n) * n, 0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && arcOf(i, j)) arc[static_cast<size_t>(i) * n + j] = 1;
+    return std::max(disjointCycles(arc, n), known);
 }

@@ -103,6 +103,37 @@ std::string treeFileText(const std::string& fileText) {
     return isNexus(fileText) ? nexusTrees(fileText) : fileText;
 }
 
+namespace {
+
+// The label table of a file: the first tree numbers its labels in order;
+// every later tree must hold each of them exactly once.
+struct LabelTable {
+    std::unordered_map<std::string, int> number; // label -> its number
+    std::vector<std::string> wordList;           // printed labels, by number
+    std::vector<int> seenIn;                     // seenIn[n-1]: latest tree holding label n
+
+    // The number of a leaf label met in tree t (from 0); shown is its
+    // printed form.
+    int numberOf(const std::string& label, const std::string& shown, int t) {
+        if (t == 0) {
+            auto [it, fresh] = number.emplace(label, static_cast<int>(wordList.size()) + 1);
+            if (!fresh)
+                inputErrorf("The label %s appears more than once in the first tree.\n", shown.c_str());
+            wordList.push_back(shown);
+            seenIn.push_back(0);
+            return it->second;
+        }
+        auto it = number.find(label);
+        if (it == number.end()) leafSetsDiffer();
+        const int n = it->second;
+        if (seenIn[n - 1] == t) leafSetsDiffer(); // twice here, so another label is missing
+        seenIn[n - 1] = t;
+        return n;
+    }
+};
+
+} // namespace
+
 std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees,
                                            std::vector<std::string>& numbered) {
     // What the latest item of a tree was, to tell leaf labels from the names
@@ -110,9 +141,8 @@ std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees
     enum class Prev { Start, Leaf, Close, Name, Length };
 
     Scanner sc(text);
-    std::unordered_map<std::string, int> number; // label -> its number
-    std::vector<std::string> wordList;
-    std::vector<int> seenIn; // seenIn[n-1]: latest tree holding label n
+    LabelTable labels;
+    const std::vector<std::string>& wordList = labels.wordList;
     numbered.assign(numTrees > 0 ? numTrees : 0, std::string());
 
     for (int t = 0; t < numTrees; ++t) {
@@ -166,24 +196,8 @@ std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees
                                 shown.c_str(), sc.tokLine);
                 }
                 prev = Prev::Leaf;
-                int n;
-                if (t == 0) {
-                    auto [it, fresh] = number.emplace(sc.label, static_cast<int>(wordList.size()) + 1);
-                    if (!fresh)
-                        inputErrorf("The label %s appears more than once in the first tree.\n",
-                                    shown.c_str());
-                    n = it->second;
-                    wordList.push_back(shown);
-                    seenIn.push_back(0);
-                } else {
-                    auto it = number.find(sc.label);
-                    if (it == number.end()) leafSetsDiffer();
-                    n = it->second;
-                    if (seenIn[n - 1] == t) leafSetsDiffer(); // twice here, so another label is missing
-                    seenIn[n - 1] = t;
-                }
                 ++count;
-                appendInt(out, n);
+                appendInt(out, labels.numberOf(sc.label, shown, t));
                 prevLabel = std::move(shown);
                 break;
             }
@@ -192,7 +206,7 @@ std::vector<std::string> readInNewickMulti(const std::string& text, int numTrees
         if (t == 0 && wordList.empty()) inputError("The first tree has no labels.");
         if (count != wordList.size()) leafSetsDiffer();
     }
-    return wordList;
+    return std::move(labels.wordList);
 }
 
 tokenType* nextToken(const std::string& buffer, std::size_t* ip) {

@@ -81,6 +81,101 @@ void findNextTip(nodeType* tip, TipType** tipHead) {
     if (isLeaf(otherChild(tip->up, tip))) push(tipHead, tip->up);
 }
 
+namespace {
+
+// Case g of a cherry whose leaves' counterparts lie apart in one component:
+// cuts f1, f2 and one pendant subtree between them, and deletes the cherry.
+void resolveApart(const Context& c, headPairType* hpp, nodeType* tip, TipType** tipHead) {
+    nodeType* leaf1 = tip->left;
+    nodeType* leaf2 = tip->right;
+    nodeType* f1 = leaf1->mate;
+    nodeType* f2 = leaf2->mate;
+    nodeType* u1 = f1->up;
+    nodeType* u2 = f2->up;
+    nodeType* s1 = otherChild(u1, f1);
+    nodeType* s2 = otherChild(u2, f2);
+    for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 1;
+    nodeType* q = u2;
+    while (q->up != nullptr && q->root == 0) q = q->up;
+    bool below = q->root == 1;
+    for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 0;
+    if (below) {
+        cutAbove(c, hpp, q == u1 ? s2 : s1);
+        nodeType* m1 = leaf1->mate;
+        if (m1->up != nullptr) cutAbove(c, hpp, m1);
+    } else {
+        cutAbove(c, hpp, f1);
+    }
+    nodeType* m2 = leaf2->mate;
+    if (m2->up != nullptr) cutAbove(c, hpp, m2);
+    nodeType* parent = tip->up;
+    cutLeafInTree1(c, leaf1, kCutRules); // tip now stands for leaf2
+    nodeType* sibling = otherChild(parent, tip);
+    if (*tipHead != nullptr && (*tipHead)->tip == sibling) (*tipHead)->tip = parent;
+    cutLeafInTree1(c, tip, kCutRules); // parent absorbs the sibling
+    if (isLeaf(parent)) findNextTip(parent, tipHead);
+}
+
+// Resolves the cherry of cell, just taken off the list: a counterpart that
+// is already common or alone costs nothing (cases a, b); every other case is
+// one counted step. Returns the steps counted.
+int resolveCherry(const Context& c, headPairType* hpp, TipType* cell, TipType** tipHead) {
+    nodeType* tip = cell->tip;
+    nodeType* leaf1 = tip->left;
+    nodeType* leaf2 = tip->right;
+    nodeType* f1 = leaf1->mate;
+    nodeType* f2 = leaf2->mate;
+    nodeType* u1 = f1->up;
+    nodeType* u2 = f2->up;
+
+    if (u1 == nullptr || u1 == u2) { // a: already common, or leaf1 stands alone
+        cutLeafInTree1(c, leaf1, kCutRules);
+        if (f1->up != nullptr) cutAbove(c, hpp, f1);
+        findNextTip(tip, tipHead);
+        releaseCell(cell);
+        return 0;
+    }
+    if (u2 == nullptr) { // b
+        cutLeafInTree1(c, leaf2, kCutRules);
+        findNextTip(tip, tipHead);
+        releaseCell(cell);
+        return 0;
+    }
+    nodeType* s1 = otherChild(u1, f1);
+    nodeType* s2 = otherChild(u2, f2);
+    if (u2->up == u1) { // c
+        cutAbove(c, hpp, s2);
+        cell->next = *tipHead;
+        *tipHead = cell;
+        return 1;
+    }
+    if (u1->up == u2) { // d
+        cutAbove(c, hpp, s1);
+        cell->next = *tipHead;
+        *tipHead = cell;
+        return 1;
+    }
+    if (isLeaf(s1) && s1->mate->up == tip->up) { // e
+        cutAbove(c, hpp, f2);
+        cutLeafInTree1(c, leaf2, kCutRules);
+        releaseCell(cell);
+        push(tipHead, tip->up);
+        return 1;
+    }
+    if (isLeaf(s2) && s2->mate->up == tip->up) { // f
+        cutAbove(c, hpp, f1);
+        cutLeafInTree1(c, leaf1, kCutRules);
+        releaseCell(cell);
+        push(tipHead, tip->up);
+        return 1;
+    }
+    resolveApart(c, hpp, tip, tipHead);
+    releaseCell(cell);
+    return 1;
+}
+
+} // namespace
+
 int approxMaf(const Context& c, headPairType* hpp, int bound) {
     clearRoots(hpp->head[1]);
     TipType* tipHead = nullptr;
@@ -100,78 +195,7 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         }
         TipType* cell = tipHead;
         tipHead = cell->next;
-        nodeType* tip = cell->tip;
-        nodeType* leaf1 = tip->left;
-        nodeType* leaf2 = tip->right;
-        nodeType* f1 = leaf1->mate;
-        nodeType* f2 = leaf2->mate;
-        nodeType* u1 = f1->up;
-        nodeType* u2 = f2->up;
-
-        if (u1 == nullptr || u1 == u2) { // a: already common, or leaf1 stands alone
-            cutLeafInTree1(c, leaf1, kCutRules);
-            if (f1->up != nullptr) cutAbove(c, hpp, f1);
-            findNextTip(tip, &tipHead);
-            releaseCell(cell);
-            continue;
-        }
-        if (u2 == nullptr) { // b
-            cutLeafInTree1(c, leaf2, kCutRules);
-            findNextTip(tip, &tipHead);
-            releaseCell(cell);
-            continue;
-        }
-        --bound;
-        nodeType* s1 = otherChild(u1, f1);
-        nodeType* s2 = otherChild(u2, f2);
-        if (u2->up == u1) { // c
-            cutAbove(c, hpp, s2);
-            cell->next = tipHead;
-            tipHead = cell;
-            continue;
-        }
-        if (u1->up == u2) { // d
-            cutAbove(c, hpp, s1);
-            cell->next = tipHead;
-            tipHead = cell;
-            continue;
-        }
-        if (isLeaf(s1) && s1->mate->up == tip->up) { // e
-            cutAbove(c, hpp, f2);
-            cutLeafInTree1(c, leaf2, kCutRules);
-            releaseCell(cell);
-            push(&tipHead, tip->up);
-            continue;
-        }
-        if (isLeaf(s2) && s2->mate->up == tip->up) { // f
-            cutAbove(c, hpp, f1);
-            cutLeafInTree1(c, leaf1, kCutRules);
-            releaseCell(cell);
-            push(&tipHead, tip->up);
-            continue;
-        }
-        // g: cut f1, f2 and one pendant subtree between them
-        for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 1;
-        nodeType* q = u2;
-        while (q->up != nullptr && q->root == 0) q = q->up;
-        bool below = q->root == 1;
-        for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 0;
-        if (below) {
-            cutAbove(c, hpp, q == u1 ? s2 : s1);
-            nodeType* m1 = leaf1->mate;
-            if (m1->up != nullptr) cutAbove(c, hpp, m1);
-        } else {
-            cutAbove(c, hpp, f1);
-        }
-        nodeType* m2 = leaf2->mate;
-        if (m2->up != nullptr) cutAbove(c, hpp, m2);
-        nodeType* parent = tip->up;
-        cutLeafInTree1(c, leaf1, kCutRules); // tip now stands for leaf2
-        nodeType* sibling = otherChild(parent, tip);
-        if (tipHead != nullptr && tipHead->tip == sibling) tipHead->tip = parent;
-        cutLeafInTree1(c, tip, kCutRules); // parent absorbs the sibling
-        if (isLeaf(parent)) findNextTip(parent, &tipHead);
-        releaseCell(cell);
+        bound -= resolveCherry(c, hpp, cell, &tipHead);
     }
     nodeType* p = hpp->head[0];
     bool cherry = !isLeaf(p);

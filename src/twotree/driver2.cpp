@@ -70,94 +70,74 @@ struct AbandonedProblems {
 
 // The whole two-tree job; with report off nothing is printed and only the
 // summed number comes back (jobs that record forests need report on).
-long long solveTwoTrees(Context& c, Job job, bool report) {
-    c.switches = TipSwitches::forTwoTrees(job);
-    // A failure here is a failure of the run, not a completed run.
-    if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
-    postOrder2(c.hq.head[0], 1);
-    postOrder2(c.hq.head[1], 1);
+// The least bound worth searching for one problem: 0, or for the jobs that
+// deepen from a known number (the acyclic jobs and MAFs from the rSPR
+// distance, MAAFs from the hybridization number), that number, with its
+// progress lines.
+int startingBound(Context& c, Job job, probType* probP, int* intArray, bool report) {
+    if (!isAcyclicJob(job) && job != kMAFs) return 0;
+    headPairType hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
+    int gBound;
+    if (job == kMAAFs) {
+        std::puts("Now computing the hybridization number ...");
+        gBound = hybNumber(c, &hp, intArray);
+        std::printf("hybridization number is: %d\n", gBound);
+    } else {
+        if (report) std::puts("Now computing the rSPR distance ...");
+        gBound = rSPRDist(c, &hp, intArray);
+        if (report) std::printf("rSPR distance is: %d\n", gBound);
+    }
+    c.end = nowSeconds();
+    if (report) {
+        std::printf("Time: %ld\n", c.end - c.start);
+        std::fflush(stdout);
+    }
+    cleanUp(&hp);
+    return gBound;
+}
 
-    headPairType hp = copyForestPairPlain(c, c.hq.head[0], c.hq.head[1]);
-    probType* globalProbP = preprocess(c, &hp);
-    AbandonedProblems abandoned{globalProbP};
+// Deepens the job's search on one problem from gBound until it succeeds;
+// the problem records its number (and forests).
+void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArray, bool report) {
+    // MAF: every bound below the rSPR distance fails, so the search starts
+    // at the distance that the value search finds; the forest it meets
+    // first is the one that deepening from 0 would meet.
+    if (job == kMAF) {
+        const int d = mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
+        if (d > 0) gBound = d;
+    }
     nodeType* isolated = nullptr;
-    std::vector<int> intArray0(c.arraySize);
-    int* intArray = intArray0.data();
-
-    if (globalProbP->next != nullptr)
-        for (probType* p = globalProbP; p != nullptr; p = p->next) reduceForest(&p->nodePair);
-
-    int number = 1;
-    for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
-        if (report && isAcyclicJob(job)) std::printf("Solving the %d-th problem:\n", number);
-        if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
-        int gBound = 0;
-        if (isAcyclicJob(job) || job == kMAFs) {
-            hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
-            if (job == kMAAFs) {
-                std::puts("Now computing the hybridization number ...");
-                gBound = hybNumber(c, &hp, intArray);
-                std::printf("hybridization number is: %d\n", gBound);
-            } else {
-                if (report) std::puts("Now computing the rSPR distance ...");
-                gBound = rSPRDist(c, &hp, intArray);
-                if (report) std::printf("rSPR distance is: %d\n", gBound);
+    int found = 0;
+    c.provenCurrent = gBound;
+    const int first = gBound;
+    c.deepestTip = false;
+    // rSPRDist: the value search finds the number once; the deepening
+    // below then only reports the bounds it passes.
+    int value =
+        job == kRSPRDist ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent) : -1;
+    do {
+        if (report && numberOnly(job)) std::printf("%d ", gBound);
+        if (isAcyclicJob(job))
+            distance(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
+        else if (value >= 0) {
+            if (gBound >= value) {
+                found = 1;
+                probP->hybNum = gBound;
             }
-            c.end = nowSeconds();
-            if (report) {
-                std::printf("Time: %ld\n", c.end - c.start);
-                std::fflush(stdout);
-            }
-            cleanUp(&hp);
-        }
-        // MAF: every bound below the rSPR distance fails, so the search starts
-        // at the distance that the value search finds; the forest it meets
-        // first is the one that deepening from 0 would meet.
-        if (job == kMAF) {
-            const int d = mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
-            if (d > 0) gBound = d;
-        }
-        isolated = nullptr;
-        int found = 0;
-        c.provenCurrent = gBound;
-        const int first = gBound;
-        c.deepestTip = false;
-        // rSPRDist: the value search finds the number once; the deepening
-        // below then only reports the bounds it passes.
-        int value = job == kRSPRDist
-                        ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent)
-                        : -1;
-        do {
-            if (report && numberOnly(job)) std::printf("%d ", gBound);
-            if (isAcyclicJob(job))
-                distance(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
-            else if (value >= 0) {
-                if (gBound >= value) {
-                    found = 1;
-                    probP->hybNum = gBound;
-                }
-            } else
-                distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
-            if (isolated != nullptr) internalStop("error: isolated");
-            if (report) std::fflush(stdout);
-            ++gBound;
-            if (found == 0) c.provenCurrent = gBound;
-            c.deepestTip = gBound > first;
-        } while (found == 0);
-        c.deepestTip = false;
-        c.provenFinished += probP->hybNum;
-        c.provenCurrent = 0;
-        c.memo.clear();
-    }
+        } else
+            distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
+        if (isolated != nullptr) internalStop("error: isolated");
+        if (report) std::fflush(stdout);
+        ++gBound;
+        if (found == 0) c.provenCurrent = gBound;
+        c.deepestTip = gBound > first;
+    } while (found == 0);
+    c.deepestTip = false;
+}
 
-    long long sum = 0;
-    for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
-    abandoned.head = nullptr;
-    if (!report) {
-        cleanProblems(globalProbP);
-        c.lca.release();
-        return sum;
-    }
+// The summary lines and, for the forest jobs, every combination of the
+// problems' forests.
+void reportSum(Context& c, Job job, probType* globalProbP, long long sum, int* intArray) {
     if (isAcyclicJob(job))
         std::printf("\n*** Hybridization number: %lld ***\n", sum);
     else
@@ -170,6 +150,38 @@ long long solveTwoTrees(Context& c, Job job, bool report) {
     c.end = nowSeconds();
     std::printf("*** Total time: %ld ***\n", c.end - c.start);
     std::fflush(stdout);
+}
+
+long long solveTwoTrees(Context& c, Job job, bool report) {
+    c.switches = TipSwitches::forTwoTrees(job);
+    // A failure here is a failure of the run, not a completed run.
+    if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
+    postOrder2(c.hq.head[0], 1);
+    postOrder2(c.hq.head[1], 1);
+
+    headPairType hp = copyForestPairPlain(c, c.hq.head[0], c.hq.head[1]);
+    probType* globalProbP = preprocess(c, &hp);
+    AbandonedProblems abandoned{globalProbP};
+    std::vector<int> intArray0(c.arraySize);
+    int* intArray = intArray0.data();
+
+    if (globalProbP->next != nullptr)
+        for (probType* p = globalProbP; p != nullptr; p = p->next) reduceForest(&p->nodePair);
+
+    int number = 1;
+    for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
+        if (report && isAcyclicJob(job)) std::printf("Solving the %d-th problem:\n", number);
+        if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
+        solveProblem(c, job, probP, startingBound(c, job, probP, intArray, report), intArray, report);
+        c.provenFinished += probP->hybNum;
+        c.provenCurrent = 0;
+        c.memo.clear();
+    }
+
+    long long sum = 0;
+    for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
+    abandoned.head = nullptr;
+    if (report) reportSum(c, job, globalProbP, sum, intArray);
     cleanProblems(globalProbP);
     c.lca.release();
     return sum;

@@ -52,137 +52,159 @@ void orient(nodeType* tip, nodeType** x, nodeType** y) {
     }
 }
 
+// The tip and what its kind asks of the branches.
+struct Tip {
+    nodeType* tip;       // the cherry in forest 1 of the node's copy
+    nodeType* source;    // the same cherry in the node's pair
+    int kind;            // its score (c.tipDist after the copy)
+    bool threeLeafShape; // a leaf beside a cherry (three-leaf or three-apart)
+};
+
+// A search node of the MAF search, step by step.
+struct MafNode : Node {
+    // Shrinks the pair to a fixed point: common subtrees collapse, lone
+    // leaves leave. False when that emptied the pair, a forest found.
+    bool reduce() {
+        nodeType* entryIsolated = *isolatedP;
+        for (;;) {
+            int changed = reduceForest(hpp);
+            int moved = moveIsolatedMaf(c, hpp, isolatedP, job);
+            if (moved == -1) {
+                success(entryIsolated);
+                return false;
+            }
+            if (changed == 0 && moved == 0) return true;
+        }
+    }
+
+    // Distance-3 cherries of the single-answer jobs: one cut settles them.
+    void branchDistanceThree(headPairType& hp, const Tip& t) {
+        nodeType* a = t.tip->left->mate;
+        nodeType* b = t.tip->right->mate;
+        if (t.kind == kTipDistanceThree) {
+            nodeType* deeper = (a->up != nullptr && a->up->up == b->up) ? a : b;
+            cutNodeInTree2(c, hp.head[1], otherChild(deeper->up, deeper), job, 0);
+        } else {
+            nodeType* x = (a->up != nullptr && a->up->up == b->up) ? a : b;
+            nodeType* sib = otherChild(x->up, x);
+            if (!isLeaf(sib)) internalStop("Unexpected non-leaf.");
+            cutTipLeaf(c, sib, job, isolatedP);
+        }
+        if (passes(hp, 1)) recurse(hp, 1);
+        finishBranch(hp);
+    }
+
+    // Branch 1: cut x, and with the three- and four-leaf kinds what goes
+    // with it; a three-apart tip also tries x and y both alone. False when
+    // the search must stop.
+    bool branchCutX(headPairType& hp, const Tip& t) {
+        const int threeLeafKind = tipKindThreeLeaf(c.leaves);
+        const int threeApartKind = tipKindThreeApart(c.leaves);
+        nodeType* x;
+        nodeType* y;
+        orient(t.tip, &x, &y);
+        const char leftCuttable = x->isCuttable;
+        nodeType* cLeaf = t.threeLeafShape ? otherChild(t.tip->up, t.tip) : nullptr;
+        nodeType* xm = x->mate;
+        cutTipLeaf(c, x, job, isolatedP);
+        int k = 1;
+        headPairType hp2;
+        nodeType* xmCopy = nullptr;
+        if (t.kind == threeLeafKind) {
+            nodeType* cm = cLeaf->mate;
+            cutNodeInTree2(c, hp.head[1], otherChild(cm->up, cm), job, 0);
+            k = 2;
+        } else if (t.kind == threeApartKind) {
+            if (enumeratesAll(job)) internalStop("unexpected call for job == 6.");
+            hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
+            // the record of x's counterpart, for the second half's forest
+            xmCopy = newNodeCopy(xm);
+            if (xmCopy == nullptr) outOfMemory("Out of memory.");
+            y = t.tip->temp; // tip stands for y now; its copy in hp2
+            cutTipLeaf(c, cLeaf, job, isolatedP);
+            k = 2;
+        } else if (t.kind == tipKindFourLeaf(c.leaves)) {
+            cutTipLeaf(c, t.tip, job, isolatedP); // tip stands for y now
+            k = 2;
+        }
+        if (t.kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for job == 6.");
+        if (passes(hp, k) && leftCuttable) recurse(hp, k);
+        finishBranch(hp);
+        if (t.kind == threeApartKind) {
+            // Second half: x and y both alone.
+            if (stopNow()) {
+                cleanUp(&hp2);
+                freeNode(xmCopy);
+                return false;
+            }
+            xmCopy->next = *isolatedP;
+            *isolatedP = xmCopy;
+            cutTipLeaf(c, y, job, isolatedP);
+            if (passes(hp2, 2)) recurse(hp2, 2);
+            cleanUp(&hp2);
+            freeIsolated(isolatedP, oldIsolated);
+        }
+        return !stopNow();
+    }
+
+    // Branch 2: cut y (and with the three-leaf kinds what goes with it).
+    // False when the search must stop.
+    bool branchCutY(headPairType& hp, Tip t) {
+        hp = againCopy(t.source, &t.tip);
+        nodeType* x;
+        nodeType* y;
+        orient(t.tip, &x, &y);
+        const char rightCuttable = y->isCuttable;
+        nodeType* cLeaf = t.threeLeafShape ? otherChild(t.tip->up, t.tip) : nullptr;
+        cutTipLeaf(c, y, job, isolatedP);
+        int k = 1;
+        if (t.kind == tipKindThreeLeaf(c.leaves)) {
+            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            nodeType* xm = t.tip->mate; // tip stands for x now
+            cutNodeInTree2(c, hp.head[1], otherChild(xm->up, xm), job, 0);
+            k = 2;
+        } else if (t.kind == tipKindThreeApart(c.leaves)) {
+            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            cutTipLeaf(c, cLeaf, job, isolatedP);
+            k = 2;
+        }
+        if (passes(hp, k) && rightCuttable) recurse(hp, k);
+        finishBranch(hp);
+        return !stopNow();
+    }
+};
+
 } // namespace
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2) {
-    Node n{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}};
+    MafNode n{{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}}};
     n.tree2 = tree2;
     if (bound < 0 || n.stopNow()) return;
-    nodeType* entryIsolated = *isolatedP;
-
-    // Shrink to a fixed point: common subtrees collapse, lone leaves leave.
-    for (;;) {
-        int changed = reduceForest(hpp);
-        int moved = moveIsolatedMaf(c, hpp, isolatedP, job);
-        if (moved == -1) {
-            n.success(entryIsolated);
-            return;
-        }
-        if (changed == 0 && moved == 0) break;
-    }
-    nodeType* r1 = hpp->head[0];
+    if (!n.reduce()) return;
     n.oldIsolated = *isolatedP;
-
+    nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
         n.pushLastComponent();
         n.success(n.oldIsolated);
         return;
     }
 
-    nodeType* tip = nullptr;
-    headPairType hp = n.tipCopy(&tip);
-    const int kind = c.tipDist;
-    nodeType* const tipSource = tip->temp;
-
-    if (!enumeratesAll(job) && isDistanceThreeTip(kind)) {
-        if (kind == kTipDistanceThree) {
-            nodeType* a = tip->left->mate;
-            nodeType* b = tip->right->mate;
-            nodeType* deeper = (a->up != nullptr && a->up->up == b->up) ? a : b;
-            cutNodeInTree2(c, hp.head[1], otherChild(deeper->up, deeper), job, 0);
-        } else {
-            nodeType* a = tip->left->mate;
-            nodeType* b = tip->right->mate;
-            nodeType* x = (a->up != nullptr && a->up->up == b->up) ? a : b;
-            nodeType* sib = otherChild(x->up, x);
-            if (!isLeaf(sib)) internalStop("Unexpected non-leaf.");
-            cutTipLeaf(c, sib, job, isolatedP);
-        }
-        if (n.passes(hp, 1)) n.recurse(hp, 1);
-        n.finishBranch(hp);
+    Tip t;
+    headPairType hp = n.tipCopy(&t.tip);
+    t.kind = c.tipDist;
+    t.source = t.tip->temp;
+    if (!enumeratesAll(job) && isDistanceThreeTip(t.kind)) {
+        n.branchDistanceThree(hp, t);
         return;
     }
-
-    const int threeLeafKind = tipKindThreeLeaf(c.leaves);
-    const int threeApartKind = tipKindThreeApart(c.leaves);
-    const int fourLeafKind = tipKindFourLeaf(c.leaves);
-    const bool threeLeaf = kind == threeLeafKind || kind == threeApartKind;
-    nodeType* x;
-    nodeType* y;
-
-    // Branch 1: cut x.
-    orient(tip, &x, &y);
-    {
-        const char leftCuttable = x->isCuttable;
-        nodeType* cLeaf = threeLeaf ? otherChild(tip->up, tip) : nullptr;
-        nodeType* xm = x->mate;
-        cutTipLeaf(c, x, job, isolatedP);
-        int k = 1;
-        headPairType hp2;
-        nodeType* xmCopy = nullptr;
-        if (kind == threeLeafKind) {
-            nodeType* cm = cLeaf->mate;
-            cutNodeInTree2(c, hp.head[1], otherChild(cm->up, cm), job, 0);
-            k = 2;
-        } else if (kind == threeApartKind) {
-            if (enumeratesAll(job)) internalStop("unexpected call for job == 6.");
-            hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
-            // the record of x's counterpart, for the second half's forest
-            xmCopy = newNodeCopy(xm);
-            if (xmCopy == nullptr) outOfMemory("Out of memory.");
-            y = tip->temp; // tip stands for y now; its copy in hp2
-            cutTipLeaf(c, cLeaf, job, isolatedP);
-            k = 2;
-        } else if (kind == fourLeafKind) {
-            cutTipLeaf(c, tip, job, isolatedP); // tip stands for y now
-            k = 2;
-        }
-        if (kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for job == 6.");
-        if (n.passes(hp, k) && leftCuttable) n.recurse(hp, k);
-        n.finishBranch(hp);
-        if (kind == threeApartKind) {
-            // Second half: x and y both alone.
-            if (n.stopNow()) {
-                cleanUp(&hp2);
-                freeNode(xmCopy);
-                return;
-            }
-            xmCopy->next = *isolatedP;
-            *isolatedP = xmCopy;
-            cutTipLeaf(c, y, job, isolatedP);
-            if (n.passes(hp2, 2)) n.recurse(hp2, 2);
-            cleanUp(&hp2);
-            freeIsolated(isolatedP, n.oldIsolated);
-        }
-        if (n.stopNow()) return;
-    }
-
-    // Branch 2: cut y.
-    if (kind != fourLeafKind) {
-        hp = n.againCopy(tipSource, &tip);
-        orient(tip, &x, &y);
-        const char rightCuttable = y->isCuttable;
-        nodeType* cLeaf = threeLeaf ? otherChild(tip->up, tip) : nullptr;
-        cutTipLeaf(c, y, job, isolatedP);
-        int k = 1;
-        if (kind == threeLeafKind) {
-            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
-            nodeType* xm = tip->mate; // tip stands for x now
-            cutNodeInTree2(c, hp.head[1], otherChild(xm->up, xm), job, 0);
-            k = 2;
-        } else if (kind == threeApartKind) {
-            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
-            cutTipLeaf(c, cLeaf, job, isolatedP);
-            k = 2;
-        }
-        if (n.passes(hp, k) && rightCuttable) n.recurse(hp, k);
-        n.finishBranch(hp);
-        if (n.stopNow()) return;
-    }
+    t.threeLeafShape = t.kind == tipKindThreeLeaf(c.leaves) || t.kind == tipKindThreeApart(c.leaves);
+    if (!n.branchCutX(hp, t)) return;
+    if (t.kind != tipKindFourLeaf(c.leaves) && !n.branchCutY(hp, t)) return;
 
     // Branch 3: keep x and y together.
-    hp = n.againCopy(tipSource, &tip);
+    nodeType* tip = nullptr;
+    hp = n.againCopy(t.source, &tip);
     n.keepBoth(
         hp, tip, [&](headPairType& h, int k) { return n.passes(h, k); },
         [&](headPairType& h, int k) { n.recurse(h, k); });
