@@ -143,28 +143,21 @@ int resolveCherry(const Context& c, headPairType* hpp, TipType* cell, TipType** 
     }
     nodeType* s1 = otherChild(u1, f1);
     nodeType* s2 = otherChild(u2, f2);
-    if (u2->up == u1) { // c
-        cutAbove(c, hpp, s2);
+    // c, d: one counterpart hangs two edges below the other's parent: the
+    // deeper one's sibling goes, and the cherry is looked at again.
+    if (u2->up == u1 || u1->up == u2) {
+        cutAbove(c, hpp, u2->up == u1 ? s2 : s1);
         cell->next = *tipHead;
         *tipHead = cell;
         return 1;
     }
-    if (u1->up == u2) { // d
-        cutAbove(c, hpp, s1);
-        cell->next = *tipHead;
-        *tipHead = cell;
-        return 1;
-    }
-    if (isLeaf(s1) && s1->mate->up == tip->up) { // e
-        cutAbove(c, hpp, f2);
-        cutLeafInTree1(c, leaf2, kCutRules);
-        releaseCell(cell);
-        push(tipHead, tip->up);
-        return 1;
-    }
-    if (isLeaf(s2) && s2->mate->up == tip->up) { // f
-        cutAbove(c, hpp, f1);
-        cutLeafInTree1(c, leaf1, kCutRules);
+    // e, f: one counterpart's sibling is a leaf whose own counterpart stands
+    // beside the cherry in forest 1: the cherry's other leaf goes from both
+    // forests.
+    const bool e = isLeaf(s1) && s1->mate->up == tip->up;
+    if (e || (isLeaf(s2) && s2->mate->up == tip->up)) {
+        cutAbove(c, hpp, e ? f2 : f1);
+        cutLeafInTree1(c, e ? leaf2 : leaf1, kCutRules);
         releaseCell(cell);
         push(tipHead, tip->up);
         return 1;
