@@ -9,6 +9,7 @@
 
 #include "core/fatal.h"
 #include "input/nexus.h"
+#include "input/pace.h"
 #include "input/scanner.h"
 #include "input/stackstructure2.h"
 
@@ -100,7 +101,8 @@ std::vector<std::string> splitTrees(const std::string& text) {
 }
 
 std::string treeFileText(const std::string& fileText) {
-    return isNexus(fileText) ? nexusTrees(fileText) : fileText;
+    if (isNexus(fileText)) return nexusTrees(fileText);
+    return isPace(fileText) ? paceTrees(fileText) : fileText;
 }
 
 namespace {

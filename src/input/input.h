@@ -27,7 +27,8 @@ std::vector<std::string> splitTrees(const std::string& text);
 // unchanged. A NEXUS file (first word #NEXUS) becomes its trees as Newick, one
 // per TREE statement of its TREES blocks, with TRANSLATE tokens replaced by
 // their names, each tree on the line where it stood so that messages name the
-// file's own lines (see nexus.h).
+// file's own lines (see nexus.h). A PACE instance (first non-blank line
+// starts with '#') becomes its tree lines, one tree each (see pace.h).
 std::string treeFileText(const std::string& fileText);
 
 // Reads numTrees trees: numbers the first tree's labels 1, 2, ... in order of

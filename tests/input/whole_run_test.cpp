@@ -171,25 +171,28 @@ TEST(WholeRun, TaxonNamedDummyIsPrintedQuoted) {
     EXPECT_NE(network.find("'dummy'"), std::string::npos) << network;
 }
 
-// Each NEXUS fixture beside the Newick file that holds the same trees.
-TEST(WholeRun, NexusFilesAnswerAsTheirNewickEquivalents) {
-    const char* pairs[][2] = {
-        {"consensus.con.tre", "consensus.newick"},
-        {"posterior.trees", "posterior.newick"},
-        {"mixed_case.nex", "mixed_case.newick"},
-        {"no_translate.nex", "no_translate.newick"},
+// Each NEXUS and PACE fixture beside the Newick file that holds the same
+// trees: every option answers alike.
+TEST(WholeRun, NexusAndPaceFilesAnswerAsTheirNewickEquivalents) {
+    const char* pairs[][3] = {
+        {"nexus", "consensus.con.tre", "consensus.newick"},
+        {"nexus", "posterior.trees", "posterior.newick"},
+        {"nexus", "mixed_case.nex", "mixed_case.newick"},
+        {"nexus", "no_translate.nex", "no_translate.newick"},
+        {"pace", "tiny01.nw", "tiny01.newick"}, // two trees
+        {"pace", "tiny03.nw", "tiny03.newick"}, // four trees, #x lines after them
     };
     Scratch scratch;
-    const fs::path dir = fs::path(VORNIX_TEST_DATA) / "nexus";
-    for (auto [nexus, newick] : pairs) {
-        ASSERT_TRUE(fs::exists(dir / nexus)) << "missing fixture " << nexus;
+    for (auto [folder, file, newick] : pairs) {
+        const fs::path dir = fs::path(VORNIX_TEST_DATA) / folder;
+        ASSERT_TRUE(fs::exists(dir / file)) << "missing fixture " << file;
         ASSERT_TRUE(fs::exists(dir / newick)) << "missing fixture " << newick;
         for (const char* option : {"-HN", "-MAAF", "-MAAFs", "-rSPRDist", "-MAF", "-MAFs", "-LB"}) {
-            Outcome a = runOn(scratch, option, dir / nexus);
+            Outcome a = runOn(scratch, option, dir / file);
             Outcome b = runOn(scratch, option, dir / newick);
-            EXPECT_EQ(a.status, 0) << nexus << " " << option << "\n" << a.out;
-            EXPECT_EQ(a.status, b.status) << nexus << " " << option;
-            EXPECT_EQ(maskTimes(a.out), maskTimes(b.out)) << nexus << " " << option;
+            EXPECT_EQ(a.status, 0) << file << " " << option << "\n" << a.out;
+            EXPECT_EQ(a.status, b.status) << file << " " << option;
+            EXPECT_EQ(maskTimes(a.out), maskTimes(b.out)) << file << " " << option;
             EXPECT_EQ(a.err, "");
         }
     }
