@@ -11,9 +11,9 @@
 namespace twotree {
 
 // Decides whether the pair can become an agreement forest with at most bound
-// further cuts; on success sets *foundP and records what job job (4, 5, 6)
-// asks for. Reduces the pair in place; consumes it only when the node itself
-// succeeds. Entries the node's reduction pushed stay on the isolated list.
+// further cuts; on success sets *foundP and records what the job (rSPRDist,
+// MAF, MAFs) asks for. Reduces the pair in place; consumes it only when the
+// node itself succeeds. Entries the node's reduction pushed stay on the isolated list.
 // tree2 is the input tree that forest 2 descends from (1 in the two-tree
 // engine; any tree when the multi-tree engine asks about a pair).
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,

@@ -23,7 +23,7 @@ struct SearchNode {
     nodeType* oldIsolated = nullptr;
     int tree2 = 1; // the input tree forest 2 descends from (its LCAs score and place)
 
-    // Jobs 3 and 6 enumerate; the others stop at the first success.
+    // MAAFs and MAFs enumerate; the others stop at the first success.
     bool stopNow() const { return stopsAtFirst(job) && *foundP != 0; }
 
     headPairType tipCopy(nodeType** tip) {
