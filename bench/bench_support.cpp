@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "core/sortall.h"
 #include "core/lca.h"
 #include "core/memo.h"
+#include "core/sortall.h"
 #include "random_trees.h"
 #include "testutil.h"
 

@@ -15,7 +15,6 @@ bool contains(const std::vector<int>& list, int x) {
     return std::find(list.begin(), list.end(), x) != list.end();
 }
 
-
 // Calls visit on each order of the hanging trees: every permutation when
 // there are at most five, else the first order and 199 successive shuffles.
 // The shuffles draw from rand, never seeded, so a run repeats itself.

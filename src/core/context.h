@@ -11,9 +11,9 @@
 
 #include "core/deadline.h"
 #include "core/job.h"
-#include "core/node.h"
 #include "core/lca.h"
 #include "core/memo.h"
+#include "core/node.h"
 
 // Tip rules that not every run may use. Three or more trees use them all;
 // the two-tree driver sets them per job (forTwoTrees).
@@ -46,11 +46,11 @@ struct Context {
     LcaOracle lca;                              // lowest common ancestors of the input trees
     std::vector<std::string> wordList;          // wordList[i]: label of leaf i+1
 
-    Job job = kHN;          // the run's job, set once by the driver
-    TipSwitches switches;   // which tip rules the copies use
-    int gBound = 0;                             // bound of the current deepening step
-    int found = 0;                              // set by a search that succeeds within the bound
-    nodeType* isolated = nullptr;               // isolated list of the multi-tree searches
+    Job job = kHN;                // the run's job, set once by the driver
+    TipSwitches switches;         // which tip rules the copies use
+    int gBound = 0;               // bound of the current deepening step
+    int found = 0;                // set by a search that succeeds within the bound
+    nodeType* isolated = nullptr; // isolated list of the multi-tree searches
     // The search the multi-tree engine runs: the run's job, or in the lower
     // bounds' MAAF stage the HN search that tests a level and then the MAAFs
     // search that visits every forest of it. Set by beginMultiSearch only.
@@ -58,15 +58,15 @@ struct Context {
     // Set by the lower bounds' hook once no later forest can change its
     // result: the search then stops at its success as a single-answer one.
     bool stopSearch = false;
-    nodeType* tip = nullptr;                    // where the latest tip-choosing copy wants to branch
-    int tipDist = 0;                            // score (kind) of tip
-    int nextTree = 0;                           // multi-tree: next input tree to bring in
-    std::vector<int> intArray;                  // scratch, arraySize ints
-    std::vector<int> treeArray;                 // 0..numTrees-1
-    std::vector<int> treeArray2;                // numTrees-1 and 0
-    int index2 = 1;                             // number of the next multi-tree solution block
-    long start = 0;                             // wall-clock seconds at start
-    long end = 0;                               // wall-clock seconds at the end (or now)
+    nodeType* tip = nullptr;     // where the latest tip-choosing copy wants to branch
+    int tipDist = 0;             // score (kind) of tip
+    int nextTree = 0;            // multi-tree: next input tree to bring in
+    std::vector<int> intArray;   // scratch, arraySize ints
+    std::vector<int> treeArray;  // 0..numTrees-1
+    std::vector<int> treeArray2; // numTrees-1 and 0
+    int index2 = 1;              // number of the next multi-tree solution block
+    long start = 0;              // wall-clock seconds at start
+    long end = 0;                // wall-clock seconds at the end (or now)
 
     // Lower bounds: the multi-tree MAAF search then visits every acyclic
     // forest of the bound and hands each one it reaches without extra splits

@@ -26,4 +26,3 @@ void loadTrees(Context& c, const std::string& text);
 // vertex records (direct, hqq), the next-tree mate links, the leaf ranks and
 // the shared arrays. Ends the run with the loader's lines on a bad file.
 void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles);
-

@@ -61,5 +61,4 @@ struct NodeCopies {
 void startSolution(const Context& c);
 void endSolution(Context& c);
 
-
 } // namespace multi
