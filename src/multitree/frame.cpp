@@ -1,4 +1,3 @@
-
 #include "multitree/frame.h"
 
 #include <cstdint>
