@@ -83,17 +83,24 @@ void findNextTip(nodeType* tip, TipType** tipHead) {
 
 namespace {
 
-// Case g of a cherry whose leaves' counterparts lie apart in one component:
-// cuts f1, f2 and one pendant subtree between them, and deletes the cherry.
-void resolveApart(const Context& c, headPairType* hpp, nodeType* tip, TipType** tipHead) {
+// A cherry of forest 1 as the greedy bound sees it: its leaves, their
+// counterparts in forest 2 and the counterparts' parents.
+struct Cherry {
+    nodeType* tip;
     nodeType* leaf1 = tip->left;
     nodeType* leaf2 = tip->right;
     nodeType* f1 = leaf1->mate;
     nodeType* f2 = leaf2->mate;
     nodeType* u1 = f1->up;
     nodeType* u2 = f2->up;
-    nodeType* s1 = otherChild(u1, f1);
-    nodeType* s2 = otherChild(u2, f2);
+};
+
+// Case g of a cherry whose leaves' counterparts lie apart in one component
+// (s1, s2 their siblings): cuts f1, f2 and one pendant subtree between them,
+// and deletes the cherry.
+void resolveApart(const Context& c, headPairType* hpp, const Cherry& ch, nodeType* s1, nodeType* s2,
+                  TipType** tipHead) {
+    auto [tip, leaf1, leaf2, f1, f2, u1, u2] = ch;
     for (nodeType* v = u1; v->up != nullptr; v = v->up) v->root = 1;
     nodeType* q = u2;
     while (q->up != nullptr && q->root == 0) q = q->up;
@@ -120,13 +127,8 @@ void resolveApart(const Context& c, headPairType* hpp, nodeType* tip, TipType** 
 // is already common or alone costs nothing (cases a, b); every other case is
 // one counted step. Returns the steps counted.
 int resolveCherry(const Context& c, headPairType* hpp, TipType* cell, TipType** tipHead) {
-    nodeType* tip = cell->tip;
-    nodeType* leaf1 = tip->left;
-    nodeType* leaf2 = tip->right;
-    nodeType* f1 = leaf1->mate;
-    nodeType* f2 = leaf2->mate;
-    nodeType* u1 = f1->up;
-    nodeType* u2 = f2->up;
+    const Cherry ch{cell->tip};
+    auto [tip, leaf1, leaf2, f1, f2, u1, u2] = ch;
 
     if (u1 == nullptr || u1 == u2) { // a: already common, or leaf1 stands alone
         cutLeafInTree1(c, leaf1, kCutRules);
@@ -162,7 +164,7 @@ int resolveCherry(const Context& c, headPairType* hpp, TipType* cell, TipType** 
         push(tipHead, tip->up);
         return 1;
     }
-    resolveApart(c, hpp, tip, tipHead);
+    resolveApart(c, hpp, ch, s1, s2, tipHead);
     releaseCell(cell);
     return 1;
 }
