@@ -14,6 +14,7 @@
 #include "core/lca.h"
 #include "core/memo.h"
 #include "core/node.h"
+#include "core/runoptions.h"
 
 // Tip rules that not every run may use. Three or more trees use them all;
 // the two-tree driver sets them per job (forTwoTrees).
@@ -47,6 +48,7 @@ struct Context {
     std::vector<std::string> wordList;          // wordList[i]: label of leaf i+1
 
     Job job = kHN;                // the run's job, set once by the driver
+    RunOptions options;           // settings from the flags after the option
     TipSwitches switches;         // which tip rules the copies use
     int gBound = 0;               // bound of the current deepening step
     int found = 0;                // set by a search that succeeds within the bound

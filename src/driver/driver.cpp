@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "batch/batch.h"
@@ -10,6 +11,7 @@
 #include "bounds/lowerbound.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "driver/flags.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "multitree/driver.h"
@@ -57,19 +59,24 @@ bool parseTimeBound(const char* s, int* out) {
 
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
-    if (argc - 1 != 2 && argc - 1 != 3) return usage();
+    int words = 0; // arguments after the option that are not flags
+    for (int a = 2; a < argc; ++a)
+        if (std::strncmp(argv[a], "--", 2) != 0) ++words;
+    if (argc < 2 || (words != 1 && words != 2)) return usage();
     Job job;
     if (!jobFromOption(argv[1], &job)) inputError("bad option.");
     c.job = job;
+    const RunFlags flags = parseRunFlags(job, argc, argv);
+    c.options = flags.options;
     int noILP = 0, timeBound = -1;
-    if (argc - 1 == 3) {
-        if (!parseTimeBound(argv[3], &timeBound))
+    if (words == 2) {
+        if (!parseTimeBound(flags.positional[1].c_str(), &timeBound))
             inputErrorf("Bad time bound: give whole seconds from -%ld to %ld (0 or less leaves out the "
                         "integer program).\n",
                         kMaxTimeBound, kMaxTimeBound);
         if (timeBound <= 0) noILP = 1;
     }
-    loadTrees(c, treeFileText(readWholeFile(argv[2])));
+    loadTrees(c, treeFileText(readWholeFile(flags.positional[0].c_str())));
 
     if (c.numTrees == 2) {
         twotree::for2trees(c, job == kLB ? kHN : job);

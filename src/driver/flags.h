@@ -1,0 +1,20 @@
+// The flags of a single run. They may stand anywhere after the option,
+// before or after the tree file; what is left are the positional arguments
+// (the tree file and the time bound), in their order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/job.h"
+#include "core/runoptions.h"
+
+struct RunFlags {
+    RunOptions options;
+    std::vector<std::string> positional;
+};
+
+// Reads argv[2..] of a single run. Throws Failure with a one-line message on
+// an unknown flag, a flag given twice, a missing value or a flag that the
+// job does not take.
+RunFlags parseRunFlags(Job job, int argc, char** argv);
