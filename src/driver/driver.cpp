@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "batch/batch.h"
@@ -11,6 +10,7 @@
 #include "bounds/lowerbound.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/paceforest.h"
 #include "driver/flags.h"
 #include "input/input.h"
 #include "input/loader.h"
@@ -57,11 +57,26 @@ bool parseTimeBound(const char* s, int* out) {
     return true;
 }
 
+// -MAF --pace: the forest alone, in the PACE form; nothing else is printed.
+int solvePace(Context& c) {
+    LeafGroups forest;
+    if (c.numTrees == 2) {
+        forest = twotree::mafForest(c);
+    } else {
+        if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
+        forest = multi::mafForest(c);
+    }
+    printPaceForest(c, forest);
+    c.lca.release();
+    if (c.memo.alive()) c.memo.clear();
+    return 0;
+}
+
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
     int words = 0; // arguments after the option that are not flags
     for (int a = 2; a < argc; ++a)
-        if (std::strncmp(argv[a], "--", 2) != 0) ++words;
+        if (!isRunFlag(argv[a])) ++words;
     if (argc < 2 || (words != 1 && words != 2)) return usage();
     Job job;
     if (!jobFromOption(argv[1], &job)) inputError("bad option.");
@@ -77,7 +92,9 @@ int run(Context& c, int argc, char** argv) {
         if (timeBound <= 0) noILP = 1;
     }
     loadTrees(c, treeFileText(readWholeFile(flags.positional[0].c_str())));
+    if (c.options.pace) detachRootLeaf(c);
 
+    if (c.options.pace) return solvePace(c);
     if (c.numTrees == 2) {
         twotree::for2trees(c, job == kLB ? kHN : job);
     } else {

@@ -1,5 +1,6 @@
 #include "driver/flags.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/fatal.h"
@@ -24,12 +25,16 @@ const FlagRow kRows[] = {
 
 } // namespace
 
+bool isRunFlag(const char* arg) {
+    return std::strncmp(arg, "--", 2) == 0 && std::isalpha(static_cast<unsigned char>(arg[2])) != 0;
+}
+
 RunFlags parseRunFlags(Job job, int argc, char** argv) {
     RunFlags f;
     std::vector<const FlagRow*> seen;
     for (int a = 2; a < argc; ++a) {
         const char* arg = argv[a];
-        if (std::strncmp(arg, "--", 2) != 0) {
+        if (!isRunFlag(arg)) {
             f.positional.emplace_back(arg);
             continue;
         }
@@ -43,8 +48,7 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
         if (!row->fitsJob(job)) inputErrorf("%s works only with %s.\n", arg, row->jobsText);
         std::string value;
         if (row->takesValue) {
-            if (a + 1 >= argc || std::strncmp(argv[a + 1], "--", 2) == 0)
-                inputErrorf("%s needs a value.\n", arg);
+            if (a + 1 >= argc || isRunFlag(argv[a + 1])) inputErrorf("%s needs a value.\n", arg);
             value = argv[++a];
         }
         row->set(f.options, value);

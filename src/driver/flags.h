@@ -14,6 +14,10 @@ struct RunFlags {
     std::vector<std::string> positional;
 };
 
+// Whether an argument is a flag: "--" and a letter. Anything else, "--5"
+// included, stays a positional argument as it always was.
+bool isRunFlag(const char* arg);
+
 // Reads argv[2..] of a single run. Throws Failure with a one-line message on
 // an unknown flag, a flag given twice, a missing value or a flag that the
 // job does not take.

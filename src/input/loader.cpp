@@ -175,3 +175,27 @@ void loadTrees(Context& c, const std::string& text) {
         c.hq.head[1] = c.hqq[1];
     }
 }
+
+void detachRootLeaf(Context& c) {
+    for (int j = 0; j < c.numTrees; ++j) {
+        nodeType* top = c.hqq[j];
+        nodeType* dummy = c.direct[j][c.leaves - 1];
+        nodeType* root = otherChild(top, dummy);
+        root->up = nullptr;
+        root->next = root->prev = root;
+        root->isCuttable = 0;
+        root->type = -1;
+        dummy->up = nullptr;
+        top->left = top->right = nullptr;
+        top->next = top->prev = top;
+        c.hqq[j] = root;
+    }
+    if (c.numTrees == 2) {
+        c.hq.head[0] = c.hqq[0];
+        c.hq.head[1] = c.hqq[1];
+    } else {
+        c.hq.head[0] = c.hqq[c.numTrees - 1];
+        c.hq.head[1] = c.hqq[0];
+    }
+    for (int j = 0; j < c.numTrees; ++j) postOrder2(c.hqq[j], 1);
+}

@@ -26,3 +26,8 @@ void loadTrees(Context& c, const std::string& text);
 // vertex records (direct, hqq), the next-tree mate links, the leaf ranks and
 // the shared arrays. Ends the run with the loader's lines on a bad file.
 void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles);
+
+// Takes the extra root leaf off every input tree: each tree's old root becomes
+// its root, and the leaf and the vertex above both stay as unlinked records.
+// Searches then find agreement forests whose trees need not reach the root.
+void detachRootLeaf(Context& c);

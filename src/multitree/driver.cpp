@@ -9,9 +9,12 @@
 
 namespace multi {
 
-void forMultiTrees(Context& c) {
+namespace {
+
+// Deepens the job's search from bound 0 until it succeeds.
+void deepen(Context& c, Job job) {
     pairLeaves(c, 0, 1);
-    beginMultiSearch(c, c.job);
+    beginMultiSearch(c, job);
     c.tip = nullptr;
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
     c.isolated = nullptr;
@@ -19,8 +22,8 @@ void forMultiTrees(Context& c) {
     c.found = 0;
     do {
         c.nextTree = 2;
-        beginMultiSearch(c, c.job);
-        if (isAcyclicJob(c.job))
+        beginMultiSearch(c, job);
+        if (isAcyclicJob(job))
             distance(c, &hp, c.gBound);
         else
             distanceMaf(c, &hp, c.gBound);
@@ -29,8 +32,22 @@ void forMultiTrees(Context& c) {
         ++c.gBound;
     } while (c.found == 0);
     c.memo.clear();
-    if (!isAcyclicJob(c.job)) std::printf("size of an MAF: %d\n", c.gBound - 1);
     cleanUp(&hp);
+}
+
+} // namespace
+
+void forMultiTrees(Context& c) {
+    deepen(c, c.job);
+    if (!isAcyclicJob(c.job)) std::printf("size of an MAF: %d\n", c.gBound - 1);
+}
+
+LeafGroups mafForest(Context& c) {
+    LeafGroups forest;
+    c.forestSink = &forest;
+    deepen(c, kMAF);
+    c.forestSink = nullptr;
+    return forest;
 }
 
 } // namespace multi

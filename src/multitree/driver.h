@@ -4,10 +4,15 @@
 #pragma once
 
 #include "core/context.h"
+#include "core/paceforest.h"
 
 namespace multi {
 
 // c holds the laid-out trees and the LCA oracle of every tree; c.job is the job.
 void forMultiTrees(Context& c);
+
+// One maximum agreement forest of the trees, printing nothing: the forest
+// -MAF prints, as leaf groups.
+LeafGroups mafForest(Context& c);
 
 } // namespace multi

@@ -86,6 +86,26 @@ int numberOfSolutions(const probType* probHead) {
     return static_cast<int>(product);
 }
 
+int mergeForest(const Context& c, solType* const* array, int numProb, int hybNum, nodeType** pp) {
+    // Every component but the one holding the root of the second tree, then
+    // that root. A forest whose dummy is a component of its own carries no
+    // root entry; it is taken as it is, with the dummy's group.
+    const int rootId = c.hq.head[1]->id;
+    int n = 0;
+    bool overflow = false;
+    for (int i = 0; i < numProb; ++i)
+        for (int e = 0; e < array[i]->count; ++e)
+            if (array[i]->solution[e]->id != rootId) {
+                if (n < hybNum + 1)
+                    pp[n++] = array[i]->solution[e];
+                else
+                    overflow = true;
+            }
+    if (overflow) internalStop("Too long or too short solution.");
+    if (n < hybNum + 1) pp[n++] = c.hq.head[1];
+    return n;
+}
+
 void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intArray) {
     std::vector<solType*> array, array2;
     for (probType* p = probP; p != nullptr; p = p->next) {
@@ -96,25 +116,9 @@ void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intA
     for (int i = 0; i < numProb; ++i)
         if (array[i] == nullptr) return; // some problem has no forest: nothing to combine
     std::vector<nodeType*> pp(hybNum + 1);
-    const int rootId = c.hq.head[1]->id;
     int number = 1;
     for (;;) {
-        // Merge one forest per problem: every component but the one holding
-        // the dummy, then the second tree's root for that one. A forest whose
-        // dummy is a component of its own carries no root entry; it is printed
-        // as it is, with the dummy's group.
-        int n = 0;
-        bool overflow = false;
-        for (int i = 0; i < numProb; ++i)
-            for (int e = 0; e < array[i]->count; ++e)
-                if (array[i]->solution[e]->id != rootId) {
-                    if (n < hybNum + 1)
-                        pp[n++] = array[i]->solution[e];
-                    else
-                        overflow = true;
-                }
-        if (overflow) internalStop("Too long or too short solution.");
-        if (n < hybNum + 1) pp[n++] = c.hq.head[1];
+        const int n = mergeForest(c, array.data(), numProb, hybNum, pp.data());
         std::printf("\n********** Start of Solution %d *********\n", number);
         std::printf(isAcyclicJob(job) ? "\nThe leaf sets of the trees in an MAAF:\n"
                                       : "\nThe leaf sets of the trees in an MAF:\n");

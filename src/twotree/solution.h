@@ -40,6 +40,10 @@ void recordRoots(probType* prob, nodeType* const* roots, int n, int gBound);
 // Prints every combination of one recorded forest per problem.
 void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intArray);
 // The leaf-set line of the forest whose component roots are pp[0..size-1].
+// Merges one forest per problem (array[i] for problem i) into the component
+// tops of one forest of the whole pair, vertices of the second input tree;
+// returns their number (at most hybNum + 1).
+int mergeForest(const Context& c, solType* const* array, int numProb, int hybNum, nodeType** pp);
 void disconnect(Context& c, nodeType** pp, int size, int* intArray, int* tempIntP);
 void freeSolution(solType* solution);
 void cleanProblems(probType* probHead);

@@ -373,6 +373,8 @@ class MultiRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MultiRun, AgreesWithBruteForce) { oracle::runAll(GetParam(), cases(), expected()); }
 
+TEST(MultiRunPace, AgreesWithBruteForce) { oracle::runAll("MAF --pace", cases(), expected()); }
+
 INSTANTIATE_TEST_SUITE_P(Options, MultiRun, ::testing::ValuesIn(oracle::kOptions),
                          [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 

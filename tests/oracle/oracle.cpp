@@ -401,10 +401,12 @@ std::set<NamedForest> byNames(const Problem& problem, const std::vector<Forest>&
 
 Solutions solve(const Problem& problem) {
     Solutions s;
-    size_t bestAll = SIZE_MAX, bestAcyclic = SIZE_MAX;
+    size_t bestAll = SIZE_MAX, bestAcyclic = SIZE_MAX, bestRhoAlone = SIZE_MAX;
+    const Mask rhoAlone = Mask{1} << problem.rho();
     problem.forEachAgreementForest([&](const Forest& f) {
         ++s.forestsSeen;
         const size_t k = f.size();
+        if (k < bestRhoAlone && std::find(f.begin(), f.end(), rhoAlone) != f.end()) bestRhoAlone = k;
         if (k < bestAll) {
             bestAll = k;
             s.mafs.clear();
@@ -424,6 +426,7 @@ Solutions solve(const Problem& problem) {
     }
     s.rsprDistance = static_cast<int>(bestAll) - 1;
     s.hybridizationNumber = static_cast<int>(bestAcyclic) - 1;
+    s.paceSize = static_cast<int>(bestRhoAlone) - 1;
     return s;
 }
 

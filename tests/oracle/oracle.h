@@ -98,6 +98,10 @@ struct Solutions {
     int hybridizationNumber = -1; // min cuts over acyclic agreement forests
     std::vector<Forest> maafs;    // all acyclic ones with hybridizationNumber + 1 blocks
     long forestsSeen = 0;         // agreement forests enumerated
+    // Without the root leaf (the PACE 2026 definition): the fewest blocks of
+    // a partition of the taxa that is an agreement forest once {rho} is
+    // added as a block of its own.
+    int paceSize = -1;
 };
 Solutions solve(const Problem& problem); // each list canonical and sorted
 

@@ -285,6 +285,9 @@ class OracleRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OracleRun, AgreesWithBruteForce) { oracle::runAll(GetParam(), cases(), expected()); }
 
+// Without the root leaf: a forest as small as the brute force's, valid
+TEST(OracleRunPace, AgreesWithBruteForce) { oracle::runAll("MAF --pace", cases(), expected()); }
+
 INSTANTIATE_TEST_SUITE_P(Options, OracleRun, ::testing::ValuesIn(oracle::kOptions),
                          [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
@@ -348,6 +351,40 @@ TEST(OracleChecker, CatchesFaultsInPrintedSolutions) {
     const std::vector<std::string> faults = checkMaf(oracle::parseToolOutput(mafs, 0), c, e, true);
     ASSERT_FALSE(faults.empty());
     EXPECT_EQ(faults.back(), "1 of 3 MAFs missing");
+}
+
+// Without the root leaf the optimum can be one below the rSPR optimum: here 2
+// against 3, as {1,3} runs through the root of the first tree and {2,4}
+// through that of the second, so neither could take the root leaf.
+TEST(OracleChecker, PaceFormAndSize) {
+    const randtree::Case c{4, 1, 0, false, {"(((2,4),3),1);", "(2,((1,3),4));"}, "root leaf"};
+    const Expected e{Problem(c.trees), oracle::solve(Problem(c.trees))};
+    EXPECT_EQ(e.solutions.rsprDistance, 2);
+    EXPECT_EQ(e.solutions.paceSize, 2);
+    struct Row {
+        const char* text;
+        const char* fault; // expected in some fault; empty: none at all
+    };
+    const Row rows[] = {
+        {"# a comment\n(1,3);\n(2,4);\n", ""},
+        {"(3,1);\n(4,2);\n", ""},
+        {"(1,3);\n2;\n4;\n", "3 trees, want 2"},
+        {"((1,3),4);\n2;\n", "not the first tree restricted"},
+        {"(1,3);\n(2,4)\n", "not a tree line"},
+        {"(1,3);\n\n(2,4);\n", "not a tree line"},
+        {"(1,3);\n", "forest:"},
+        {"(1,4);\n(2,3);\n", "not an agreement forest"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::string all;
+        for (const std::string& f : oracle::checkPace(oracle::parseToolOutput(r.text, 0), c, e))
+            all += f + "\n";
+        if (*r.fault)
+            EXPECT_NE(all.find(r.fault), std::string::npos) << all;
+        else
+            EXPECT_EQ(all, "");
+    }
 }
 
 TEST(OracleChecker, ReadsToolOutputStrictly) {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <set>
+#include <sstream>
 
 namespace oracle {
 
@@ -224,6 +226,67 @@ std::vector<std::string> checkMaf(const ToolOutput& out, const randtree::Case& c
     return faults;
 }
 
+namespace {
+
+// The clusters of a tree restricted to the names in keep: equal sets for
+// equal restrictions, whatever the order of children.
+std::set<std::set<std::string>> clustersOn(const ParsedTree& t, const std::set<std::string>& keep) {
+    std::set<std::set<std::string>> out;
+    std::function<std::set<std::string>(int)> below = [&](int v) {
+        std::set<std::string> names;
+        if (t.children[v].empty() && keep.count(t.label[v])) names.insert(t.label[v]);
+        for (int w : t.children[v]) {
+            std::set<std::string> sub = below(w);
+            names.insert(sub.begin(), sub.end());
+        }
+        if (!names.empty()) out.insert(names);
+        return names;
+    };
+    below(t.root);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> checkPace(const ToolOutput& out, const randtree::Case& c, const Expected& e) {
+    std::vector<std::string> faults;
+    if (out.status != 0) faults.push_back("exit status " + std::to_string(out.status));
+    const ParsedTree first = parseNewick(c.trees[0]);
+    std::vector<std::vector<std::string>> groups;
+    std::istringstream in(out.text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '#') continue;
+        if (line.empty() || line.back() != ';') {
+            faults.push_back("not a tree line: \"" + line + "\"");
+            continue;
+        }
+        ParsedTree t;
+        try {
+            t = parseNewick(line);
+        } catch (const std::exception& x) {
+            faults.push_back(std::string("unreadable tree: ") + x.what());
+            continue;
+        }
+        std::set<std::string> names;
+        for (size_t v = 0; v < t.children.size(); ++v)
+            if (t.children[v].empty()) names.insert(t.label[v]);
+        if (clustersOn(t, names) != clustersOn(first, names))
+            faults.push_back("\"" + line + "\" is not the first tree restricted to its leaves");
+        groups.emplace_back(names.begin(), names.end());
+    }
+    const size_t trees = groups.size();
+    groups.push_back({"dummy"});
+    std::string error;
+    const Forest f = e.problem.forestFromNames(groups, error);
+    if (!error.empty())
+        faults.push_back("forest: " + error);
+    else if (const std::string why = e.problem.agreementForestError(f); !why.empty())
+        faults.push_back("not an agreement forest: " + why);
+    if (static_cast<int>(trees) != e.solutions.paceSize)
+        faults.push_back(std::to_string(trees) + " trees, want " + std::to_string(e.solutions.paceSize));
+    return faults;
+}
+
 std::vector<std::string> checkMaaf(const ToolOutput& out, const randtree::Case& c, const Expected& e,
                                    bool all, RunStats* stats) {
     std::vector<std::string> faults;
@@ -282,7 +345,9 @@ RunCheck checkFor(const std::string& option, RunStats* stats) {
 void runAll(const std::string& option, const std::vector<randtree::Case>& cases,
             const std::vector<Expected>& expected) {
     RunStats stats;
-    const RunCheck check = checkFor(option, &stats);
+    // The PACE form has its own lines: no result lines, no elapsed time.
+    const bool pace = option.find("--pace") != std::string::npos;
+    const RunCheck check = pace ? RunCheck{} : checkFor(option, &stats);
     std::vector<size_t> todo;
     for (size_t i = 0; i < cases.size(); ++i)
         if (i / 2 % kPairStride == 0) todo.push_back(i);
@@ -302,7 +367,8 @@ void runAll(const std::string& option, const std::vector<randtree::Case>& cases,
             const ToolOutput& out = outs[k];
             ++ran;
             broken += out.status != 0;
-            const std::vector<std::string> faults = runFaults(out, c, expected[i], check);
+            const std::vector<std::string> faults =
+                pace ? checkPace(out, c, expected[i]) : runFaults(out, c, expected[i], check);
             if (faults.empty()) continue;
             if (++failing <= kShownFailures) reports.push_back(report(option, c, out, faults));
         }

@@ -54,6 +54,11 @@ std::vector<std::string> checkMaf(const ToolOutput& out, const randtree::Case& c
 std::vector<std::string> checkMaaf(const ToolOutput& out, const randtree::Case& c, const Expected& e,
                                    bool all, RunStats* stats);
 
+// Faults of a -MAF --pace run: every line a comment or a tree ended by ';'
+// that is the first tree restricted to its leaves, the trees an agreement
+// forest once the root leaf is added alone, and as few as the brute force's.
+std::vector<std::string> checkPace(const ToolOutput& out, const randtree::Case& c, const Expected& e);
+
 using RunCheck =
     std::function<std::vector<std::string>(const ToolOutput&, const randtree::Case&, const Expected&)>;
 
@@ -70,7 +75,7 @@ std::vector<std::string> runFaults(const ToolOutput& out, const randtree::Case& 
 std::string report(const std::string& option, const randtree::Case& c, const ToolOutput& out,
                    const std::vector<std::string>& faults);
 
-// Runs the tool with `option` on every case (in a sanitized build on every
+// Runs the tool with `option` ("MAF --pace": with its flags) on every case (in a sanitized build on every
 // eighth pair of cases: both child orders of a case stay together), two at a
 // time, and adds one test failure that lists the first failing runs. Stops
 // after a few runs that time out or crash, so a broken engine cannot eat the

@@ -156,10 +156,16 @@ ToolOutput runTool(const std::string& exe, const std::string& option, const std:
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
-    const std::string flag = "-" + option;
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(flag.c_str()), path.data(), nullptr};
+    // "MAF --pace": the option, then its flags, then the file
+    std::vector<std::string> words;
+    std::istringstream split("-" + option);
+    for (std::string w; split >> w;) words.push_back(w);
+    words.push_back(path);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
