@@ -6,6 +6,7 @@
 #include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
+#include "multitree/value.h"
 
 namespace multi {
 
@@ -38,15 +39,17 @@ void deepen(Context& c, Job job) {
 } // namespace
 
 void forMultiTrees(Context& c) {
+    if (c.job == kRSPRDist) {
+        std::printf("size of an MAF: %d\n", fewestTrees(c) - 1);
+        return;
+    }
     deepen(c, c.job);
     if (!isAcyclicJob(c.job)) std::printf("size of an MAF: %d\n", c.gBound - 1);
 }
 
 LeafGroups mafForest(Context& c) {
     LeafGroups forest;
-    c.forestSink = &forest;
-    deepen(c, kMAF);
-    c.forestSink = nullptr;
+    fewestTrees(c, &forest);
     return forest;
 }
 

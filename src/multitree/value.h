@@ -1,0 +1,32 @@
+// The multi-tree value search: the fewest trees of an agreement forest of all
+// input trees at once, and one forest that attains it, for any number of
+// trees. It serves the jobs that want the number (rSPRDist with three or more
+// trees) and the PACE form of MAF, which wants any one smallest forest.
+//
+// It keeps one forest per input tree as flat vertex arrays (parent, two
+// children) and cuts all of them at each step; a search node copies its
+// parent's arrays. Leaves that are siblings in every forest merge into one
+// super-leaf, and a leaf alone in any forest is alone in every one: it is
+// finished, one tree of the answer. The branching rules keep every agreement
+// forest (see value.cpp), so the number is exact, but the search is not an
+// enumeration of forests and the jobs that print every forest never use it.
+#pragma once
+
+#include "core/context.h"
+#include "core/paceforest.h"
+
+namespace multi {
+
+// Counters of one search, for benchmarks and tests.
+struct ValueStats {
+    long long nodes = 0; // search nodes entered
+};
+
+// The fewest trees of an agreement forest of the context's input trees as
+// they are laid out (with their root leaf, or without it once it has been
+// detached), and in *forest, when given, the leaf groups of one such
+// forest. The trees are only read. A deadline, when set in c, is ticked at
+// every search node.
+int fewestTrees(Context& c, LeafGroups* forest = nullptr, ValueStats* stats = nullptr);
+
+} // namespace multi
