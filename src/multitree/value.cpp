@@ -20,6 +20,7 @@
 #include "multitree/value.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "core/common.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr int kNone = -1;
 // The l field of a vertex that a cut suppressed or a finished leaf.
 constexpr int kGone = -2;
+// The free cuts compare every ordered pair of forests at every node: up to
+// this many trees they save more nodes than they cost.
+constexpr int kFreeCutTrees = 8;
 
 // One search node: every forest as flat arrays, forest j at [j * V, (j+1) * V).
 // Vertices 0..n-1 are the leaves (by label), n.. the inner vertices.
@@ -84,6 +88,7 @@ private:
 
     void build();
     bool reduce(State& s);
+    bool freeCuts(State& s);
     void finish(State& s, int x);
     void merge(State& s, int a, int c);
     bool search(int depth, int k);
@@ -91,16 +96,28 @@ private:
     void computeRoots(State& s);
     void pendants(State& s, int j, int a, int c, std::vector<int>& out);
     int pairwiseBound();
+    bool pairsExceed(State& s, int k);
+    int emitRestricted(const F& f, int v, int j);
 
     Context& c_;
     ValueStats* stats_;
     int n_ = 0, t_ = 0, V_ = 0;
-    std::vector<State> stack_; // one state per depth
+    std::deque<State> stack_; // one state per depth; a deque, so no state moves as it grows
     std::vector<int> root_;    // t * V: component root of a leaf, from computeRoots
     std::vector<int> stamp_;   // scratch marks by vertex
     int stampNow_ = 0;
     std::vector<int> scratch_;
     std::vector<int> cuts_;
+    std::vector<std::pair<long long, int>> groups_; // (component pair, leaf)
+    std::vector<int> count_;                        // scratch counts by vertex
+    std::vector<unsigned char> open_;               // vertices inside some group's span
+    std::vector<int> visited_;
+    std::vector<twotree::FlatVertex> t1_, f2_; // a pair for the two-tree value search
+    std::vector<int> inC_;                     // leaves of the component at hand, by stamp
+    std::vector<int> tops_;
+    int cMark_ = 0; // the stamp of the leaves in inC_
+    int lastPruner_ = 1;
+    unsigned nextPair_ = 0;
     int solved_ = -1; // the depth of the state that succeeded
 };
 
@@ -142,13 +159,13 @@ void Solver::build() {
         }
     }
     for (int x = 0; x < n_; ++x) s.aliveCount += s.alive[x];
-    // A level finishes a leaf or cuts in some forest, so no search is deeper
-    // than n (t + 1); with that capacity a state never moves while a deeper
-    // level is added.
-    stack_.reserve(static_cast<size_t>(n_) * (t_ + 1) + 2);
-    stack_.assign(1, std::move(s));
+    stack_.clear();
+    stack_.push_back(std::move(s));
     root_.assign(all, kNone);
     stamp_.assign(V_, 0);
+    count_.assign(V_, 0);
+    inC_.assign(n_, 0);
+    open_.assign(V_, 0);
 }
 
 void Solver::finish(State& s, int x) {
@@ -242,6 +259,69 @@ void Solver::computeRoots(State& s) {
     }
 }
 
+// Cuts that every agreement forest makes: in forest i, the edge above v when
+// no component of some forest j holds both a leaf below v and a leaf of v's
+// component outside it (no block can use that edge). With the leaves grouped
+// by their components in i and j, v is such a vertex unless it lies strictly
+// inside the span of a group, below the group's lowest common ancestor. Cuts
+// above a vertex whose parent is not such a vertex (or a root), so that no
+// cut moves another; the caller repeats until none is left. Returns whether
+// it cut.
+bool Solver::freeCuts(State& s) {
+    computeRoots(s);
+    bool cut = false;
+    for (int i = 0; i < t_; ++i) {
+        const F f = forest(s, i);
+        const int* rootI = root_.data() + static_cast<size_t>(i) * V_;
+        for (int j = 0; j < t_; ++j) {
+            if (j == i) continue;
+            const int* rootJ = root_.data() + static_cast<size_t>(j) * V_;
+            groups_.clear();
+            for (int x = 0; x < n_; ++x)
+                if (s.alive[x]) groups_.emplace_back(static_cast<long long>(rootI[x]) * V_ + rootJ[x], x);
+            std::sort(groups_.begin(), groups_.end());
+            std::fill(open_.begin(), open_.end(), 0);
+            for (size_t g = 0; g < groups_.size();) {
+                size_t e = g;
+                while (e < groups_.size() && groups_[e].first == groups_[g].first) ++e;
+                const int m = static_cast<int>(e - g);
+                if (m > 1) {
+                    visited_.clear();
+                    for (size_t q = g; q < e; ++q)
+                        for (int v = groups_[q].second; v != kNone; v = f.p[v]) {
+                            if (count_[v]++ == 0) visited_.push_back(v);
+                        }
+                    for (int v : visited_) {
+                        if (count_[v] < m) open_[v] = 1;
+                        count_[v] = 0;
+                    }
+                }
+                g = e;
+            }
+            // Candidates: leaves and the vertices above them, walked once.
+            cuts_.clear();
+            ++stampNow_;
+            for (int x = 0; x < n_; ++x) {
+                if (!s.alive[x]) continue;
+                for (int v = x; f.p[v] != kNone && stamp_[v] != stampNow_; v = f.p[v]) {
+                    stamp_[v] = stampNow_;
+                    const int q = f.p[v];
+                    if (!open_[v] && (open_[q] || f.p[q] == kNone)) cuts_.push_back(v);
+                }
+            }
+            for (int v : cuts_) {
+                if (f.p[v] == kNone || f.l[v] == kGone) continue;
+                f.suppress(f.p[v], f.sibling(v));
+                f.p[v] = kNone;
+                ++s.live[i];
+                cut = true;
+            }
+            if (cut) return true; // the roots are stale now
+        }
+    }
+    return false;
+}
+
 // The subtrees hanging off the path between leaves a and c in forest j (one
 // component).
 void Solver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
@@ -254,6 +334,94 @@ void Solver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
         for (; f.p[u] != m; u = f.p[u]) out.push_back(f.sibling(u));
 }
 
+// Forest j below v restricted to the leaves marked in inC_, appended to f2_;
+// returns its index there, or kNone when no marked leaf is below v.
+int Solver::emitRestricted(const F& f, int v, int j) {
+    if (v < n_) {
+        if (inC_[v] != cMark_) return kNone;
+        f2_.push_back({kNone, kNone, kNone, v});
+        return static_cast<int>(f2_.size()) - 1;
+    }
+    const int a = emitRestricted(f, f.l[v], j);
+    const int b = emitRestricted(f, f.r[v], j);
+    if (a == kNone) return b;
+    if (b == kNone) return a;
+    f2_.push_back({kNone, a, b, -1});
+    const int id = static_cast<int>(f2_.size()) - 1;
+    f2_[a].p = f2_[b].p = id;
+    return id;
+}
+
+// Whether some other forest proves more than k trees: against forest 0,
+// each component of forest 0 needs as many trees as the two-tree value
+// search finds for it and the other forest restricted to its leaves.
+bool Solver::pairsExceed(State& s, int k) {
+    const F f0 = forest(s, 0);
+    const int* root0 = root_.data();
+    tops_.clear();
+    ++stampNow_;
+    for (int x = 0; x < n_; ++x)
+        if (s.alive[x] && stamp_[root0[x]] != stampNow_) {
+            stamp_[root0[x]] = stampNow_;
+            tops_.push_back(root0[x]);
+        }
+    const int budget = k - s.finished;
+    // The forest that pruned last is tried first, and one more in turn:
+    // a value search costs far more than a node, so not every pair is asked.
+    const int tries[2] = {lastPruner_, 1 + static_cast<int>(nextPair_++ % static_cast<unsigned>(t_ - 1))};
+    for (int tr = 0; tr < 2; ++tr) {
+        const int j = tries[tr];
+        if (tr == 1 && j == tries[0]) break;
+        const F fj = forest(s, j);
+        const int* rootJ = root_.data() + static_cast<size_t>(j) * V_;
+        int used = 0;
+        for (size_t ci = 0; ci < tops_.size(); ++ci) {
+            const int left = budget - used - static_cast<int>(tops_.size() - ci - 1);
+            // Tree 1: the component, root first.
+            t1_.clear();
+            ++stampNow_;
+            scratch_.assign(1, tops_[ci]);
+            std::vector<int>& parentOf = visited_;
+            parentOf.assign(1, kNone);
+            while (!scratch_.empty()) {
+                const int v = scratch_.back();
+                const int par = parentOf.back();
+                scratch_.pop_back();
+                parentOf.pop_back();
+                const int id = static_cast<int>(t1_.size());
+                t1_.push_back({par, kNone, kNone, v < n_ ? v : -1});
+                if (par != kNone) (t1_[par].l == kNone ? t1_[par].l : t1_[par].r) = id;
+                if (v < n_) {
+                    inC_[v] = stampNow_;
+                } else {
+                    scratch_.push_back(f0.r[v]);
+                    parentOf.push_back(id);
+                    scratch_.push_back(f0.l[v]);
+                    parentOf.push_back(id);
+                }
+            }
+            // Forest 2: every component of forest j that holds its leaves.
+            f2_.clear();
+            cMark_ = stampNow_;
+            ++stampNow_;
+            for (size_t v = 0; v < t1_.size(); ++v) {
+                if (t1_[v].l != kNone) continue;
+                const int r = rootJ[t1_[v].label];
+                if (stamp_[r] == stampNow_) continue;
+                stamp_[r] = stampNow_;
+                emitRestricted(fj, r, j);
+            }
+            const bool last = ci + 1 == tops_.size();
+            used += 1 + twotree::flatPairValue(t1_, f2_, left - 1, last);
+            if (used > budget - static_cast<int>(tops_.size() - ci - 1)) {
+                lastPruner_ = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool Solver::tryChild(int depth, int k) { return search(depth + 1, k); }
 
 bool Solver::search(int depth, int k) {
@@ -261,7 +429,9 @@ bool Solver::search(int depth, int k) {
     c_.deadline.tick();
     if (stack_.size() <= static_cast<size_t>(depth) + 1) stack_.resize(depth + 2);
     State& s = stack_[depth];
-    if (!reduce(s)) return false;
+    do {
+        if (!reduce(s)) return false;
+    } while (s.aliveCount > 0 && t_ <= kFreeCutTrees && freeCuts(s));
     if (s.aliveCount == 0) {
         solved_ = depth;
         return s.finished <= k;
@@ -292,6 +462,7 @@ bool Solver::search(int depth, int k) {
         bound = std::max(bound, s.live[i] + split);
     }
     if (s.finished + bound > k) return false;
+    if (pairsExceed(s, k)) return false;
 
     if (acI >= 0) {
         // Keep a protected leaf in the role that is not cut first.
@@ -393,6 +564,8 @@ int Solver::run(LeafGroups* forest) {
 } // namespace
 
 int fewestTrees(Context& c, LeafGroups* forest, ValueStats* stats) {
+    ValueStats local;
+    if (stats == nullptr) stats = &local;
     Solver s(c, stats);
     return s.run(forest);
 }

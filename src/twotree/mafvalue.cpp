@@ -76,4 +76,39 @@ int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Dea
     return yes ? 1 : 0;
 }
 
+int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap, bool onlyWithin) {
+    struct Work {
+        ValueState state;
+        std::vector<int> at; // label -> forest-2 leaf
+        ValueSolver solver{nullptr, nullptr};
+    };
+    thread_local Work w;
+    ValueState& s = w.state;
+    s.t1.resize(t1.size());
+    s.t2.resize(f2.size());
+    for (size_t v = 0; v < f2.size(); ++v) {
+        const FlatVertex& x = f2[v];
+        s.t2[v] = {x.p, x.l, x.r, kNone};
+        if (x.l < 0) {
+            if (static_cast<size_t>(x.label) >= w.at.size()) w.at.resize(x.label + 1, kNone);
+            w.at[x.label] = static_cast<int>(v);
+        }
+    }
+    for (size_t v = 0; v < t1.size(); ++v) {
+        const FlatVertex& x = t1[v];
+        s.t1[v] = {x.p, x.l, x.r, kNone};
+        if (x.l < 0) {
+            const int m = w.at[x.label];
+            s.t1[v].m = m;
+            s.t2[m].m = static_cast<int>(v);
+        }
+    }
+    s.root1 = 0;
+    s.prot.assign(s.t1.size(), 0);
+    MafValueStats local;
+    w.solver.reset(&local, nullptr);
+    if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap) ? 0 : cap + 1;
+    return w.solver.exact(s, std::min(cap, kCapMax));
+}
+
 } // namespace twotree

@@ -7,6 +7,8 @@
 // optimum but not every one, so it never serves the enumerating jobs.
 #pragma once
 
+#include <vector>
+
 #include "core/context.h"
 #include "core/deadline.h"
 
@@ -44,5 +46,19 @@ int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr, D
 // forest it meets: cheaper than the exact number when only the answer counts.
 int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats = nullptr,
                    Deadline* deadline = nullptr);
+
+// A vertex of a tree or forest handed over as arrays: parent (-1 at a
+// root), children (-1 at a leaf) and, at a leaf, its label (0 or more).
+struct FlatVertex {
+    int p, l, r, label;
+};
+
+// The number of further cuts, as mafValue, of tree 1 (one tree, its root at
+// index 0) and forest 2 (any forest on the same labels), or cap + 1 when
+// above cap. For the multi-tree search, which keeps its forests as arrays.
+// onlyWithin: 0 stands for any number up to cap (a search that stops at its
+// first forest, cheaper when only "above cap or not" matters).
+int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap,
+                  bool onlyWithin = false);
 
 } // namespace twotree
