@@ -11,10 +11,12 @@
 #include "bounds/lowerbound.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "driver/checknetwork.h"
 #include "driver/flags.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "multitree/driver.h"
+#include "network/files.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -59,15 +61,14 @@ bool parseTimeBound(const char* s, int* out) {
 
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
-    int words = 0; // arguments after the option that are not flags
-    for (int a = 2; a < argc; ++a)
-        if (std::strncmp(argv[a], "--", 2) != 0) ++words;
+    const int words = countPositional(argc, argv); // arguments after the option that are not flags
     if (argc < 2 || (words != 1 && words != 2)) return usage();
     Job job;
     if (!jobFromOption(argv[1], &job)) inputError("bad option.");
     c.job = job;
     const RunFlags flags = parseRunFlags(job, argc, argv);
     c.options = flags.options;
+    checkRunFiles(c.options);
     int noILP = 0, timeBound = -1;
     if (words == 2) {
         if (!parseTimeBound(flags.positional[1].c_str(), &timeBound))
@@ -77,6 +78,7 @@ int run(Context& c, int argc, char** argv) {
         if (timeBound <= 0) noILP = 1;
     }
     loadTrees(c, treeFileText(readWholeFile(flags.positional[0].c_str())));
+    keepInputTrees(c);
 
     if (c.numTrees == 2) {
         twotree::for2trees(c, job == kLB ? kHN : job);
@@ -89,6 +91,7 @@ int run(Context& c, int argc, char** argv) {
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();
+    writeRunFiles(c);
     c.end = nowSeconds();
     std::printf("Elapsed time: %ld\n", c.end - c.start);
     std::fflush(stdout);
@@ -98,10 +101,11 @@ int run(Context& c, int argc, char** argv) {
 } // namespace
 
 int runMain(int argc, char** argv) {
-    if (isBatchInvocation(argc, argv)) return runBatch(argc, argv);
+    const bool check = argc >= 2 && std::strcmp(argv[1], "--check-network") == 0;
+    if (!check && isBatchInvocation(argc, argv)) return runBatch(argc, argv);
     Context c;
     try {
-        return run(c, argc, argv);
+        return check ? checkNetworkMain(argc, argv) : run(c, argc, argv);
     } catch (const Failure& f) {
         std::fputs(f.text.c_str(), stdout);
         std::fflush(stdout);

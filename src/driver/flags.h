@@ -14,6 +14,9 @@ struct RunFlags {
     std::vector<std::string> positional;
 };
 
+// The positional arguments among argv[2..]: neither a flag nor a flag's value.
+int countPositional(int argc, char** argv);
+
 // Reads argv[2..] of a single run. Throws Failure with a one-line message on
 // an unknown flag, a flag given twice, a missing value or a flag that the
 // job does not take.
