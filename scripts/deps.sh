@@ -5,8 +5,9 @@
 # runtime, for scripts/fuzz.sh.
 set -euo pipefail
 
-# snakemake: the batch workflow in workflows/ and its test.
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev snakemake)
+# snakemake: the batch workflow in workflows/ and its test; librsvg2-bin:
+# rsvg-convert, which the network tests render the --draw picture with.
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libglpk-dev snakemake librsvg2-bin)
 if [ "${1:-}" = fuzz ]; then
     packages+=(clang libclang-rt-dev)
 fi

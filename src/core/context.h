@@ -13,6 +13,7 @@
 #include "core/job.h"
 #include "core/lca.h"
 #include "core/memo.h"
+#include "core/netgraph.h"
 #include "core/node.h"
 #include "core/runoptions.h"
 
@@ -100,6 +101,11 @@ struct Context {
     // (the least bound the current sub-problem can still succeed at).
     long long provenFinished = 0;
     int provenCurrent = 0;
+
+    // -MAAF, -MAAFs with network files: every network printed, and the input
+    // trees as they were read (the engines reshape theirs).
+    std::vector<Network> networks;
+    std::vector<Network> inputTrees;
 
     // Storage of the input-tree vertices, one block per tree; direct points in.
     std::vector<std::unique_ptr<nodeType[]>> treeStore;

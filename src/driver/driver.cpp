@@ -11,10 +11,12 @@
 #include "core/fatal.h"
 #include "core/job.h"
 #include "core/paceforest.h"
+#include "driver/checknetwork.h"
 #include "driver/flags.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "multitree/driver.h"
+#include "network/files.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -74,15 +76,14 @@ int solvePace(Context& c) {
 
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
-    int words = 0; // arguments after the option that are not flags
-    for (int a = 2; a < argc; ++a)
-        if (!isRunFlag(argv[a])) ++words;
+    const int words = countPositional(argc, argv); // arguments after the option that are not flags
     if (argc < 2 || (words != 1 && words != 2)) return usage();
     Job job;
     if (!jobFromOption(argv[1], &job)) inputError("bad option.");
     c.job = job;
     const RunFlags flags = parseRunFlags(job, argc, argv);
     c.options = flags.options;
+    checkRunFiles(c.options);
     int noILP = 0, timeBound = -1;
     if (words == 2) {
         if (!parseTimeBound(flags.positional[1].c_str(), &timeBound))
@@ -93,6 +94,7 @@ int run(Context& c, int argc, char** argv) {
     }
     loadTrees(c, treeFileText(readWholeFile(flags.positional[0].c_str())));
     if (c.options.pace) detachRootLeaf(c);
+    keepInputTrees(c);
 
     if (c.options.pace) return solvePace(c);
     if (c.numTrees == 2) {
@@ -106,6 +108,7 @@ int run(Context& c, int argc, char** argv) {
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();
+    writeRunFiles(c);
     c.end = nowSeconds();
     std::printf("Elapsed time: %ld\n", c.end - c.start);
     std::fflush(stdout);
@@ -115,10 +118,11 @@ int run(Context& c, int argc, char** argv) {
 } // namespace
 
 int runMain(int argc, char** argv) {
-    if (isBatchInvocation(argc, argv)) return runBatch(argc, argv);
+    const bool check = argc >= 2 && std::strcmp(argv[1], "--check-network") == 0;
+    if (!check && isBatchInvocation(argc, argv)) return runBatch(argc, argv);
     Context c;
     try {
-        return run(c, argc, argv);
+        return check ? checkNetworkMain(argc, argv) : run(c, argc, argv);
     } catch (const Failure& f) {
         std::fputs(f.text.c_str(), stdout);
         std::fflush(stdout);

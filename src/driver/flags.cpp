@@ -18,15 +18,38 @@ struct FlagRow {
     void (*set)(RunOptions&, const std::string& value);
 };
 
+bool maaf(Job j) { return j == kMAAF || j == kMAAFs; }
+
 const FlagRow kRows[] = {
     {"--pace", false, [](Job j) { return j == kMAF; }, "-MAF",
      [](RunOptions& o, const std::string&) { o.pace = true; }},
+    {"--network-out", true, maaf, "-MAAF and -MAAFs",
+     [](RunOptions& o, const std::string& v) { o.networkOut = v; }},
+    {"--binary-reticulations", false, maaf, "-MAAF and -MAAFs",
+     [](RunOptions& o, const std::string&) { o.binaryReticulations = true; }},
+    {"--draw", true, maaf, "-MAAF and -MAAFs", [](RunOptions& o, const std::string& v) { o.drawOut = v; }},
+    {"--certificate", true, maaf, "-MAAF and -MAAFs",
+     [](RunOptions& o, const std::string& v) { o.certificateOut = v; }},
 };
 
 } // namespace
 
 bool isRunFlag(const char* arg) {
     return std::strncmp(arg, "--", 2) == 0 && std::isalpha(static_cast<unsigned char>(arg[2])) != 0;
+}
+
+int countPositional(int argc, char** argv) {
+    int words = 0;
+    for (int a = 2; a < argc; ++a) {
+        if (!isRunFlag(argv[a])) {
+            ++words;
+            continue;
+        }
+        for (const FlagRow& r : kRows)
+            if (r.takesValue && std::strcmp(argv[a], r.name) == 0 && a + 1 < argc && !isRunFlag(argv[a + 1]))
+                ++a;
+    }
+    return words;
 }
 
 RunFlags parseRunFlags(Job job, int argc, char** argv) {
@@ -53,5 +76,10 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
         }
         row->set(f.options, value);
     }
+    // Both describe the network file.
+    if (!f.options.certificateOut.empty() && f.options.networkOut.empty())
+        inputError("--certificate needs --network-out.");
+    if (f.options.binaryReticulations && !f.options.wantsNetworks())
+        inputError("--binary-reticulations needs --network-out or --draw.");
     return f;
 }

@@ -18,6 +18,9 @@ struct RunFlags {
 // included, stays a positional argument as it always was.
 bool isRunFlag(const char* arg);
 
+// The positional arguments among argv[2..]: neither a flag nor a flag's value.
+int countPositional(int argc, char** argv);
+
 // Reads argv[2..] of a single run. Throws Failure with a one-line message on
 // an unknown flag, a flag given twice, a missing value or a flag that the
 // job does not take.

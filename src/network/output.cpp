@@ -15,6 +15,7 @@
 #include "core/mates.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
+#include "network/netgraph.h"
 
 namespace {
 
@@ -149,8 +150,10 @@ void buildNetwork(Context& c, int whichTree, const std::vector<nodeType*>& roots
         if (dummyAlone) attachTop(net, tempP[t]);
     }
 
-    printExtNewick(c, net->left->id == c.leaves ? net->right : net->left);
+    nodeType* top = net->left->id == c.leaves ? net->right : net->left;
+    printExtNewick(c, top);
     std::printf("\n");
+    if (c.options.wantsNetworks()) c.networks.push_back(networkFromRecords(c, top));
 
     for (int t = 0; t < n; ++t) freeMemory(tempP[t]);
     resetTrees(c, roots);
