@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/fatal.h"
+#include "input/treeprep.h"
 
 namespace {
 
@@ -20,7 +21,19 @@ struct FlagRow {
 const FlagRow kRows[] = {
     {"--pace", false, [](Job j) { return j == kMAF; }, "-MAF",
      [](RunOptions& o, const std::string&) { o.pace = true; }},
+    // Gene trees: every job reads the trees so rewritten; --root best is
+    // checked against the job once the value is known.
+    {"--collapse-support", true, [](Job) { return true; }, "every option",
+     [](RunOptions& o, const std::string& v) { setCollapseSupport(o.prep, v); }},
+    {"--root", true, [](Job) { return true; }, "every option",
+     [](RunOptions& o, const std::string& v) { setRoot(o.prep, v); }},
 };
+
+const FlagRow* rowNamed(const char* arg) {
+    for (const FlagRow& r : kRows)
+        if (std::strcmp(arg, r.name) == 0) return &r;
+    return nullptr;
+}
 
 } // namespace
 
@@ -33,9 +46,7 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
             f.positional.emplace_back(arg);
             continue;
         }
-        const FlagRow* row = nullptr;
-        for (const FlagRow& r : kRows)
-            if (std::strcmp(arg, r.name) == 0) row = &r;
+        const FlagRow* row = rowNamed(arg);
         if (row == nullptr) inputErrorf("Unknown flag '%s'.\n", arg);
         for (const FlagRow* s : seen)
             if (s == row) inputErrorf("%s is given twice.\n", arg);
@@ -50,4 +61,17 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
         row->set(f.options, value);
     }
     return f;
+}
+
+int countPositional(int argc, char** argv) {
+    int words = 0;
+    for (int a = 2; a < argc; ++a) {
+        if (std::strncmp(argv[a], "--", 2) != 0) {
+            ++words;
+            continue;
+        }
+        const FlagRow* row = rowNamed(argv[a]);
+        if (row != nullptr && row->takesValue && a + 1 < argc && std::strncmp(argv[a + 1], "--", 2) != 0) ++a;
+    }
+    return words;
 }
