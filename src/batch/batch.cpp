@@ -33,6 +33,7 @@
 #include "core/fatal.h"
 #include "input/input.h"
 #include "input/loader.h"
+#include "input/treeprep.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ bool onlyBlanks(const std::string& s, size_t from) {
     return true;
 }
 
-// Every tree of a file, read on its own; a tree that cannot be read keeps its
-// message and fails only its own pairs.
-std::vector<GeneTree> readCollection(const std::string& file, TaxonTable& taxa) {
+// Every tree of a file, read on its own and rewritten as prep says when it is
+// given; a tree that cannot be read keeps its message and fails only its own
+// pairs.
+std::vector<GeneTree> readCollection(const std::string& file, TaxonTable& taxa, const TreePrep* prep) {
     const std::string text = treeFileText(readWholeFile(file.c_str()));
     const std::vector<std::string> texts = splitTrees(text);
     size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -63,7 +65,17 @@ std::vector<GeneTree> readCollection(const std::string& file, TaxonTable& taxa) 
     std::vector<GeneTree> trees;
     trees.reserve(texts.size());
     for (const std::string& t : texts) {
-        trees.push_back(readGeneTree(t, line, taxa));
+        if (prep == nullptr || !prep->active()) {
+            trees.push_back(readGeneTree(t, line, taxa));
+        } else {
+            try {
+                trees.push_back(readGeneTree(prepareTree(t, line, *prep), line, taxa));
+            } catch (const Failure& f) {
+                GeneTree bad;
+                bad.error = f.text.substr(0, f.text.find('\n'));
+                trees.push_back(std::move(bad));
+            }
+        }
         for (char ch : t) line += ch == '\n';
         pos += t.size();
     }
@@ -215,7 +227,7 @@ struct Shared {
 void worker(void* arg) {
     Shared& s = *static_cast<Shared*>(arg);
     try {
-        PairSolver solver(s.taxa, s.opts.job, s.opts.timeLimit);
+        PairSolver solver(s.taxa, s.opts.job, s.opts.timeLimit, s.opts.prep.root == TreePrep::Root::Best);
         for (;;) {
             const long long p = s.next.fetch_add(1);
             if (p >= s.last) break;
@@ -246,7 +258,7 @@ int runOrThrow(int argc, char** argv) {
     TaxonTable taxa;
     GeneTree reference;
     if (!opts.pairwise) {
-        std::vector<GeneTree> ref = readCollection(opts.reference, taxa);
+        std::vector<GeneTree> ref = readCollection(opts.reference, taxa, nullptr);
         if (ref.size() != 1)
             inputErrorf("The reference file %s must hold one tree; it holds %zu.\n", opts.reference.c_str(),
                         ref.size());
@@ -255,7 +267,7 @@ int runOrThrow(int argc, char** argv) {
                         ref[0].error.c_str());
         reference = std::move(ref[0]);
     }
-    const std::vector<GeneTree> trees = readCollection(opts.trees, taxa);
+    const std::vector<GeneTree> trees = readCollection(opts.trees, taxa, &opts.prep);
     if (opts.pairwise && trees.size() < 2)
         inputErrorf("--pairwise needs two or more trees; %s holds one.\n", opts.trees.c_str());
 

@@ -7,17 +7,24 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "input/treeprep.h"
 
 namespace {
 
-const char* const kFlags[] = {"--pairwise", "--against", "--out", "--jobs", "--time-limit", "--shard"};
+// The first six are the batch mode's own; the last two rewrite the trees as
+// in a single run.
+const char* const kFlags[] = {"--pairwise", "--against",          "--out", "--jobs", "--time-limit",
+                              "--shard",    "--collapse-support", "--root"};
+constexpr int kFlagCount = 8;
+constexpr int kOwnFlags = 6;
 // Beyond this many threads a run would only wait on memory and locks.
 constexpr long long kMaxJobs = 1024;
 
-bool isFlag(const char* s) {
-    for (const char* f : kFlags)
-        if (std::strcmp(s, f) == 0) return true;
-    return false;
+// The place of s in kFlags, or -1.
+int flagIndex(const char* s) {
+    for (int f = 0; f < kFlagCount; ++f)
+        if (std::strcmp(s, kFlags[f]) == 0) return f;
+    return -1;
 }
 
 // A whole number in [lo, hi] taking the whole text, or false.
@@ -33,7 +40,15 @@ bool wholeNumber(const std::string& s, long long lo, long long hi, long long& ou
 
 } // namespace
 
-bool isBatchInvocation(int argc, char** argv) { return argc >= 3 && isFlag(argv[2]); }
+bool isBatchInvocation(int argc, char** argv) {
+    if (argc < 3) return false;
+    const int f = flagIndex(argv[2]);
+    if (f < 0) return false;
+    if (f < kOwnFlags) return true;
+    for (int a = 3; a < argc; ++a)
+        if (std::strcmp(argv[a], "--pairwise") == 0 || std::strcmp(argv[a], "--against") == 0) return true;
+    return false;
+}
 
 BatchOptions parseBatchOptions(int argc, char** argv) {
     BatchOptions o;
@@ -43,7 +58,7 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
         inputErrorf("Batch mode (--pairwise, --against) computes -rSPRDist or -HN, not '%s'.\n", option);
     o.job = job;
 
-    bool seen[6] = {};
+    bool seen[kFlagCount] = {};
     bool against = false;
     std::string positional;
     int positionals = 0;
@@ -55,9 +70,8 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
             positional = arg;
             continue;
         }
-        int f = 0;
-        while (f < 6 && arg != kFlags[f]) ++f;
-        if (f == 6)
+        const int f = flagIndex(arg.c_str());
+        if (f < 0)
             inputErrorf("Unknown flag '%s'; batch mode takes --pairwise, --against, --out, --jobs, "
                         "--time-limit and --shard.\n",
                         arg.c_str());
@@ -105,10 +119,18 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
             o.shardM = m;
             break;
         }
+        case 6:
+            setCollapseSupport(o.prep, value);
+            break;
+        case 7:
+            setRoot(o.prep, value);
+            break;
         }
     }
     if (o.pairwise && against) inputError("Give either --pairwise or --against, not both.");
     if (!o.pairwise && !against) inputError("Batch mode needs --pairwise or --against.");
+    if (o.pairwise && o.prep.root == TreePrep::Root::Best)
+        inputError("--root best works only with --against: the reference tree stays as rooted.");
     if (positionals == 0) inputError("Batch mode needs a tree file.");
     o.trees = positional;
     return o;

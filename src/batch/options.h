@@ -1,13 +1,16 @@
 // The command line of a batch run:
 //   Vornix64 -rSPRDist|-HN --pairwise trees.newick [flags]
 //   Vornix64 -rSPRDist|-HN --against reference.newick trees.newick [flags]
-// with the flags --out FILE, --jobs N, --time-limit S and --shard K/M, in any
-// order after the option.
+// with the flags --out FILE, --jobs N, --time-limit S, --shard K/M and the
+// tree flags --collapse-support X and --root R of single runs, in any order
+// after the option. The tree flags rewrite the trees of the collection; the
+// reference tree of --against is taken as written.
 #pragma once
 
 #include <string>
 
 #include "core/job.h"
+#include "core/runoptions.h"
 
 struct BatchOptions {
     Job job = kHN;         // kHN or kRSPRDist
@@ -19,10 +22,12 @@ struct BatchOptions {
     double timeLimit = 0;  // seconds per pair; 0: none
     long long shardK = 1;  // this run solves slice shardK (from 1) of shardM
     long long shardM = 1;
+    TreePrep prep; // --collapse-support, --root
 };
 
 // Whether the arguments ask for a batch run: a batch flag right after the
-// option. Any other command line keeps its old meaning.
+// option, or a tree flag there and --pairwise or --against later. Any other
+// command line keeps its old meaning.
 bool isBatchInvocation(int argc, char** argv);
 
 // Reads the command line of a batch run. Throws Failure with a one-line

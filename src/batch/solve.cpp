@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "input/loader.h"
+#include "twotree/bestroot.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -20,8 +21,9 @@ std::string oneLine(std::string text) {
 
 } // namespace
 
-PairSolver::PairSolver(const TaxonTable& taxa, Job job, double timeLimit)
-    : taxa_(taxa), job_(job), timeLimit_(timeLimit), keep_(static_cast<size_t>(taxa.size()), 0) {}
+PairSolver::PairSolver(const TaxonTable& taxa, Job job, double timeLimit, bool bestRoot)
+    : taxa_(taxa), job_(job), timeLimit_(timeLimit), bestRoot_(bestRoot),
+      keep_(static_cast<size_t>(taxa.size()), 0) {}
 
 void PairSolver::solve(const GeneTree& a, const GeneTree& b, PairRow& row) {
     const auto start = Deadline::Clock::now();
@@ -48,14 +50,14 @@ void PairSolver::solve(const GeneTree& a, const GeneTree& b, PairRow& row) {
             const RestrictedTree ra = restrictTree(a, keep_, taxa_);
             const RestrictedTree rb = restrictTree(b, keep_, taxa_);
             row.resolvedPolytomies = ra.polytomies + rb.polytomies;
-            solveRestricted(ra.newick + "\n" + rb.newick + "\n", row);
+            solveRestricted(ra.newick, rb.newick, row);
         }
         for (int t : a.taxa) keep_[t] = 0;
     }
     row.seconds = std::chrono::duration<double>(Deadline::Clock::now() - start).count();
 }
 
-void PairSolver::solveRestricted(const std::string& text, PairRow& row) {
+void PairSolver::solveRestricted(const std::string& a, const std::string& b, PairRow& row) {
     const auto start = Deadline::Clock::now();
     bool abandoned = true;
     {
@@ -63,13 +65,18 @@ void PairSolver::solveRestricted(const std::string& text, PairRow& row) {
         if (timeLimit_ > 0)
             c.deadline.set(start + std::chrono::duration_cast<Deadline::Clock::duration>(
                                        std::chrono::duration<double>(timeLimit_)));
+        long long proven = 0; // --root best: what the rootings had proven at a timeout
         try {
-            loadTrees(c, text);
-            row.value = std::to_string(twotree::twoTreeNumber(c, job_));
+            if (bestRoot_) {
+                row.value = std::to_string(leastOverRootings(b, a, job_, &c.deadline, &proven).value);
+            } else {
+                loadTrees(c, a + "\n" + b + "\n");
+                row.value = std::to_string(twotree::twoTreeNumber(c, job_));
+            }
             row.status = "ok";
             abandoned = false;
         } catch (const DeadlineReached&) {
-            row.value = ">=" + std::to_string(c.provenFinished + c.provenCurrent);
+            row.value = ">=" + std::to_string(bestRoot_ ? proven : c.provenFinished + c.provenCurrent);
             row.status = "timeout";
         } catch (const Failure& f) {
             row.status = "error: " + oneLine(f.text);

@@ -11,18 +11,21 @@
 
 class PairSolver {
 public:
-    // job: kHN or kRSPRDist; timeLimit in seconds, 0 for none.
-    PairSolver(const TaxonTable& taxa, Job job, double timeLimit);
+    // job: kHN or kRSPRDist; timeLimit in seconds, 0 for none. bestRoot:
+    // the least value over every rooting of the first tree of a pair (the
+    // collection's), the second (the reference) staying as rooted.
+    PairSolver(const TaxonTable& taxa, Job job, double timeLimit, bool bestRoot = false);
 
     // Fills every field of row but i and j. Failures of the pair become its
     // status; nothing is thrown but std::bad_alloc from outside the search.
     void solve(const GeneTree& a, const GeneTree& b, PairRow& row);
 
 private:
-    void solveRestricted(const std::string& text, PairRow& row);
+    void solveRestricted(const std::string& a, const std::string& b, PairRow& row);
 
     const TaxonTable& taxa_;
     Job job_;
     double timeLimit_;
+    bool bestRoot_;
     std::vector<char> keep_; // by taxon: shared by the pair at hand; all 0 between pairs
 };

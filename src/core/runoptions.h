@@ -3,6 +3,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// What happens to each tree before its labels are numbered (input/treeprep.h
+// does it). The defaults leave every tree exactly as written.
+struct TreePrep {
+    enum class Root {
+        AsWritten, // the root the file gives
+        Outgroup,  // on the branch that splits the outgroup taxa from the rest
+        Midpoint,  // halfway along the longest leaf-to-leaf path
+        Best,      // two trees: every rooting of the second, the least value kept
+    };
+    bool collapse = false;
+    double collapseBelow = 0; // with collapse: inner branches of lesser support are contracted
+    Root root = Root::AsWritten;
+    std::vector<std::string> outgroup; // labels as read (unquoted content)
+
+    // Whether the trees go through input/treeprep at all.
+    bool active() const { return collapse || root != Root::AsWritten; }
+};
 
 struct RunOptions {
     // -MAF: print a smallest agreement forest without the extra root leaf,
@@ -16,4 +35,6 @@ struct RunOptions {
     bool binaryReticulations = false;
 
     bool wantsNetworks() const { return !networkOut.empty() || !drawOut.empty(); }
+    // --collapse-support, --root: gene trees as tree builders write them.
+    TreePrep prep;
 };

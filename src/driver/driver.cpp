@@ -15,8 +15,10 @@
 #include "driver/flags.h"
 #include "input/input.h"
 #include "input/loader.h"
+#include "input/treeprep.h"
 #include "multitree/driver.h"
 #include "network/files.h"
+#include "twotree/bestroot.h"
 #include "twotree/driver2.h"
 
 namespace {
@@ -74,6 +76,17 @@ int solvePace(Context& c) {
     return 0;
 }
 
+// --root best: the second tree rooted on each of its branches in turn, the
+// job then run in full on the first rooting with the least number.
+void runBestRooting(Context& c, Job job, const std::string& text) {
+    const std::vector<std::string> trees = splitTrees(text);
+    if (trees.size() != 2) inputErrorf("--root best compares two trees; the file holds %zu.\n", trees.size());
+    const BestRooting best = leastOverRootings(trees[0], trees[1], job);
+    std::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
+    loadTrees(c, trees[0] + "\n" + best.rooted + "\n");
+    twotree::for2trees(c, job);
+}
+
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
     const int words = countPositional(argc, argv); // arguments after the option that are not flags
@@ -84,6 +97,9 @@ int run(Context& c, int argc, char** argv) {
     const RunFlags flags = parseRunFlags(job, argc, argv);
     c.options = flags.options;
     checkRunFiles(c.options);
+    const TreePrep& prep = c.options.prep;
+    if (prep.root == TreePrep::Root::Best && job != kHN && job != kRSPRDist)
+        inputError("--root best works only with -rSPRDist and -HN.");
     int noILP = 0, timeBound = -1;
     if (words == 2) {
         if (!parseTimeBound(flags.positional[1].c_str(), &timeBound))
@@ -92,19 +108,26 @@ int run(Context& c, int argc, char** argv) {
                         kMaxTimeBound, kMaxTimeBound);
         if (timeBound <= 0) noILP = 1;
     }
-    loadTrees(c, treeFileText(readWholeFile(flags.positional[0].c_str())));
-    if (c.options.pace) detachRootLeaf(c);
-    keepInputTrees(c);
-
-    if (c.options.pace) return solvePace(c);
-    if (c.numTrees == 2) {
-        twotree::for2trees(c, job == kLB ? kHN : job);
+    std::string text = treeFileText(readWholeFile(flags.positional[0].c_str()));
+    if (prep.active()) text = prepareTrees(text, prep);
+    if (prep.root == TreePrep::Root::Best) {
+        runBestRooting(c, job, text);
     } else {
-        if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        if (job == kLB)
-            lowerBound(c, noILP, timeBound);
-        else
-            multi::forMultiTrees(c);
+        loadTrees(c, text);
+        if (c.options.pace) {
+            detachRootLeaf(c);
+            return solvePace(c);
+        }
+        keepInputTrees(c);
+        if (c.numTrees == 2) {
+            twotree::for2trees(c, job == kLB ? kHN : job);
+        } else {
+            if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
+            if (job == kLB)
+                lowerBound(c, noILP, timeBound);
+            else
+                multi::forMultiTrees(c);
+        }
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fatal.h"
+#include "input/treeprep.h"
 
 namespace {
 
@@ -30,7 +31,19 @@ const FlagRow kRows[] = {
     {"--draw", true, maaf, "-MAAF and -MAAFs", [](RunOptions& o, const std::string& v) { o.drawOut = v; }},
     {"--certificate", true, maaf, "-MAAF and -MAAFs",
      [](RunOptions& o, const std::string& v) { o.certificateOut = v; }},
+    // Gene trees: every job reads the trees so rewritten; --root best is
+    // checked against the job once the value is known.
+    {"--collapse-support", true, [](Job) { return true; }, "every option",
+     [](RunOptions& o, const std::string& v) { setCollapseSupport(o.prep, v); }},
+    {"--root", true, [](Job) { return true; }, "every option",
+     [](RunOptions& o, const std::string& v) { setRoot(o.prep, v); }},
 };
+
+const FlagRow* rowNamed(const char* arg) {
+    for (const FlagRow& r : kRows)
+        if (std::strcmp(arg, r.name) == 0) return &r;
+    return nullptr;
+}
 
 } // namespace
 
@@ -45,9 +58,8 @@ int countPositional(int argc, char** argv) {
             ++words;
             continue;
         }
-        for (const FlagRow& r : kRows)
-            if (r.takesValue && std::strcmp(argv[a], r.name) == 0 && a + 1 < argc && !isRunFlag(argv[a + 1]))
-                ++a;
+        const FlagRow* row = rowNamed(argv[a]);
+        if (row != nullptr && row->takesValue && a + 1 < argc && !isRunFlag(argv[a + 1])) ++a;
     }
     return words;
 }
@@ -61,9 +73,7 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
             f.positional.emplace_back(arg);
             continue;
         }
-        const FlagRow* row = nullptr;
-        for (const FlagRow& r : kRows)
-            if (std::strcmp(arg, r.name) == 0) row = &r;
+        const FlagRow* row = rowNamed(arg);
         if (row == nullptr) inputErrorf("Unknown flag '%s'.\n", arg);
         for (const FlagRow* s : seen)
             if (s == row) inputErrorf("%s is given twice.\n", arg);

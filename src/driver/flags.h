@@ -25,3 +25,6 @@ int countPositional(int argc, char** argv);
 // an unknown flag, a flag given twice, a missing value or a flag that the
 // job does not take.
 RunFlags parseRunFlags(Job job, int argc, char** argv);
+
+// How many of argv[2..] are positional: neither a flag nor a flag's value.
+int countPositional(int argc, char** argv);

@@ -21,9 +21,12 @@
 
 #include "batch/genetree.h"
 #include "core/context.h"
+#include "core/fatal.h"
 #include "core/job.h"
 #include "driver/driver.h"
+#include "input/input.h"
 #include "input/loader.h"
+#include "input/treeprep.h"
 #include "oracle/toolrun.h"
 #include "twotree/driver2.h"
 
@@ -233,6 +236,65 @@ TEST(BatchValues, NexusFilesGiveTheTablesOfTheirNewickEquivalents) {
             EXPECT_EQ(masked(table({option, "--against", reference, other})),
                       masked(table({option, "--against", reference, newick})));
         }
+    }
+}
+
+TEST(BatchValues, TreeFlagsRewriteEachTreeOfTheCollection) {
+    const std::string reference = temp("reference.newick");
+    writeFile(reference, lines(readFile(data("collection.newick")))[0] + "\n");
+    TreePrep prep;
+    setCollapseSupport(prep, "70");
+    setRoot(prep, "midpoint");
+    // The collection rewritten here; a tree that cannot be keeps its text and its reason.
+    std::string rewritten;
+    std::vector<std::string> why;
+    for (const std::string& t : lines(readFile(data("collection.newick")))) {
+        try {
+            rewritten += prepareTree(t, 1, prep) + "\n";
+            why.emplace_back();
+        } catch (const Failure& f) {
+            rewritten += t + "\n";
+            why.push_back(f.text.substr(0, f.text.size() - 1));
+        }
+    }
+    const std::string plain = temp("rewritten.newick");
+    writeFile(plain, rewritten);
+    const std::vector<std::string> want = lines(masked(table({"-HN", "--against", reference, plain})));
+    const std::vector<std::string> got =
+        lines(masked(table({"-HN", "--collapse-support", "70", "--root", "midpoint", "--against", reference,
+                            data("collection.newick")})));
+    ASSERT_EQ(got.size(), want.size());
+    int failed = 0;
+    for (size_t r = 1; r < got.size(); ++r) {
+        if (why[r - 1].empty()) {
+            EXPECT_EQ(got[r], want[r]);
+        } else {
+            ++failed;
+            EXPECT_EQ(fields(got[r])[4], "error: tree " + std::to_string(r - 1) + ": " + why[r - 1]);
+        }
+    }
+    EXPECT_GT(failed, 0); // the fixture has trees without lengths
+}
+
+TEST(BatchValues, BestRootingIsTheLeastOverTheRootingsOfTheGeneTree) {
+    TaxonTable taxa;
+    const std::vector<GeneTree> trees = collection(taxa);
+    const std::string reference = temp("reference.newick");
+    writeFile(reference, lines(readFile(data("collection.newick")))[0] + "\n");
+    const std::vector<std::string> rows =
+        lines(table({"-rSPRDist", "--root", "best", "--against", reference, data("collection.newick")}));
+    ASSERT_EQ(rows.size(), 1u + trees.size());
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const Restricted pair = restrictedPair(trees[r - 1], trees[0], taxa);
+        const Rootings rootings(pair.newick[0]);
+        int least = -1;
+        for (int k = 0; k < rootings.count(); ++k) {
+            const oracle::ToolOutput one =
+                oracle::runTool(VORNIX_EXE, "rSPRDist", {rootings.rootedOn(k), pair.newick[1]});
+            ASSERT_TRUE(one.rsprDistance.has_value()) << one.text;
+            least = least < 0 ? *one.rsprDistance : std::min(least, *one.rsprDistance);
+        }
+        EXPECT_EQ(fields(rows[r])[3], std::to_string(least)) << rows[r];
     }
 }
 

@@ -45,6 +45,12 @@ workflow option=HN shards=3 out="against table.tsv" reference="species tree.newi
 "$exe" -HN --against "$work/species tree.newick" "$work/gene trees.newick" >"$work/single-against.tsv"
 same "$work/against table.tsv" "$work/single-against.tsv"
 
+# The tree flags reach every shard.
+workflow option=rSPRDist shards=2 out="gene table.tsv" reference="species tree.newick" collapse_support=70 root=midpoint
+"$exe" -rSPRDist --against "$work/species tree.newick" "$work/gene trees.newick" --collapse-support 70 \
+    --root midpoint >"$work/single-gene.tsv"
+same "$work/gene table.tsv" "$work/single-gene.tsv"
+
 # A second run finds everything done and leaves the table alone.
 before=$(cksum <"$work/against table.tsv")
 workflow option=HN shards=3 out="against table.tsv" reference="species tree.newick" time_limit=600 jobs=2
