@@ -546,7 +546,10 @@ int Solver::pairwiseBound() {
 int Solver::run(LeafGroups* forest) {
     build();
     int k = pairwiseBound();
-    while (!search(0, k)) ++k;
+    // provenCurrent: what the deepening has proven so far (trees, less one
+    // for the root leaf's share as the cut count the callers report).
+    c_.provenCurrent = k - 1;
+    while (!search(0, k)) c_.provenCurrent = ++k - 1;
     if (forest != nullptr) {
         // The state that succeeded has every leaf finished: its super-leaves
         // are the trees of the forest.

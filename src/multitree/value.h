@@ -26,7 +26,8 @@ struct ValueStats {
 // they are laid out (with their root leaf, or without it once it has been
 // detached), and in *forest, when given, the leaf groups of one such
 // forest. The trees are only read. A deadline, when set in c, is ticked at
-// every search node.
+// every search node, and c.provenCurrent holds the least number of trees,
+// less one, that the deepening has not yet ruled out.
 int fewestTrees(Context& c, LeafGroups* forest = nullptr, ValueStats* stats = nullptr);
 
 } // namespace multi
