@@ -89,6 +89,7 @@ private:
     void build();
     bool reduce(State& s);
     bool freeCuts(State& s);
+    int classify(State& s);
     void finish(State& s, int x);
     void merge(State& s, int a, int c);
     bool search(int depth, int k);
@@ -103,8 +104,8 @@ private:
     ValueStats* stats_;
     int n_ = 0, t_ = 0, V_ = 0;
     std::deque<State> stack_; // one state per depth; a deque, so no state moves as it grows
-    std::vector<int> root_;    // t * V: component root of a leaf, from computeRoots
-    std::vector<int> stamp_;   // scratch marks by vertex
+    std::vector<int> root_;   // t * V: component root of a leaf, from computeRoots
+    std::vector<int> stamp_;  // scratch marks by vertex
     int stampNow_ = 0;
     std::vector<int> scratch_;
     std::vector<int> cuts_;
@@ -116,6 +117,10 @@ private:
     std::vector<int> inC_;                     // leaves of the component at hand, by stamp
     std::vector<int> tops_;
     int cMark_ = 0; // the stamp of the leaves in inC_
+    std::vector<int> order_, lone_;
+    int classes_ = 0;                          // from classify
+    std::vector<std::pair<int, int>> hitting_; // split cherries of the node
+    std::vector<unsigned char> used_;
     int lastPruner_ = 1;
     unsigned nextPair_ = 0;
     int solved_ = -1; // the depth of the state that succeeded
@@ -322,6 +327,41 @@ bool Solver::freeCuts(State& s) {
     return false;
 }
 
+// Groups the live leaves into classes, those in one component of every
+// forest (roots from computeRoots), into classes_. A leaf alone in its class
+// shares a tree with no other leaf: it is finished. Returns how many were,
+// or -1 when one of them was kept from being alone.
+int Solver::classify(State& s) {
+    order_.clear();
+    for (int x = 0; x < n_; ++x)
+        if (s.alive[x]) order_.push_back(x);
+    auto key = [this](int x, int j) { return root_[static_cast<size_t>(j) * V_ + x]; };
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+        for (int j = 0; j < t_; ++j)
+            if (key(a, j) != key(b, j)) return key(a, j) < key(b, j);
+        return a < b;
+    });
+    auto same = [&](int a, int b) {
+        for (int j = 0; j < t_; ++j)
+            if (key(a, j) != key(b, j)) return false;
+        return true;
+    };
+    classes_ = 0;
+    lone_.clear();
+    for (size_t i = 0; i < order_.size();) {
+        size_t e = i + 1;
+        while (e < order_.size() && same(order_[i], order_[e])) ++e;
+        ++classes_;
+        if (e == i + 1) lone_.push_back(order_[i]);
+        i = e;
+    }
+    for (int x : lone_) {
+        if (s.prot[x]) return -1;
+        finish(s, x);
+    }
+    return static_cast<int>(lone_.size());
+}
+
 // The subtrees hanging off the path between leaves a and c in forest j (one
 // component).
 void Solver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
@@ -429,9 +469,16 @@ bool Solver::search(int depth, int k) {
     c_.deadline.tick();
     if (stack_.size() <= static_cast<size_t>(depth) + 1) stack_.resize(depth + 2);
     State& s = stack_[depth];
-    do {
-        if (!reduce(s)) return false;
-    } while (s.aliveCount > 0 && t_ <= kFreeCutTrees && freeCuts(s));
+    for (;;) {
+        do {
+            if (!reduce(s)) return false;
+        } while (s.aliveCount > 0 && t_ <= kFreeCutTrees && freeCuts(s));
+        if (s.aliveCount == 0) break;
+        computeRoots(s);
+        const int lone = classify(s);
+        if (lone < 0) return false;
+        if (lone == 0) break;
+    }
     if (s.aliveCount == 0) {
         solved_ = depth;
         return s.finished <= k;
@@ -440,8 +487,9 @@ bool Solver::search(int depth, int k) {
 
     // Bound: in each forest, every cherry split in another forest costs one
     // more tree (one of its leaves ends alone), on top of the trees it has.
-    computeRoots(s);
+    // Roots and classes are those of the reduction above.
     int bound = 0;
+    hitting_.clear();
     int acI = -1, acX = kNone, acY = kNone;
     for (int i = 0; i < t_; ++i) {
         const F f = forest(s, i);
@@ -454,6 +502,7 @@ bool Solver::search(int depth, int k) {
                 const int* root = root_.data() + static_cast<size_t>(j) * V_;
                 if (root[x] != root[y]) {
                     ++split;
+                    hitting_.emplace_back(x, y);
                     if (acI < 0 || (s.prot[x] && !s.prot[acX])) acI = i, acX = x, acY = y;
                     break;
                 }
@@ -462,6 +511,19 @@ bool Solver::search(int depth, int k) {
         bound = std::max(bound, s.live[i] + split);
     }
     if (s.finished + bound > k) return false;
+    // A second bound over all forests at once: the classes (leaves in one
+    // component of every forest) each need a tree, and of two leaves of a
+    // split cherry one is alone. Over a matching of such pairs, each alone
+    // leaf adds a tree to its class unless every leaf of the class is alone,
+    // which needs two pairs: at least half of the matching counts.
+    used_.assign(n_, 0);
+    int matched = 0;
+    for (auto [x, y] : hitting_)
+        if (!used_[x] && !used_[y]) {
+            used_[x] = used_[y] = 1;
+            ++matched;
+        }
+    if (s.finished + classes_ + (matched + 1) / 2 > k) return false;
     if (pairsExceed(s, k)) return false;
 
     if (acI >= 0) {
