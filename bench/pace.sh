@@ -14,6 +14,9 @@
 #   bench/pace.sh
 #   CAP=10 INSTANCES="exact0*" bench/pace.sh
 #   TINY=1 bench/pace.sh            also the tiny test set (no optima there)
+#   UPDATE=1 INSTANCES="exact95" bench/pace.sh
+#                                   run those again, keep the other rows of
+#                                   results/pace.txt, summary over all
 #
 # A peer that is missing or does not start is left out with a note
 # (unibremen-solver needs the mimalloc runtime, Debian package
@@ -52,25 +55,37 @@ files=("$data"/exact/$pattern.nw)
 [ "${TINY:-0}" = 1 ] && files+=("$data"/tiny/*.nw)
 
 mkdir -p "$here/results"
+out="$here/results/pace.txt"
 rows="$work/rows"
 : >"$rows"
-{
-    echo "# PACE 2026 exact instances ($pattern$([ "${TINY:-0}" = 1 ] && echo ', tiny set')), ${cap} s of CPU each, one core, $(date -u +%Y-%m-%d); solvers: ${solvers[*]}"
-    printf '%-14s %5s %6s %7s %-10s %-8s %5s %8s %9s\n' instance trees leaves optimum solver status k cpu_s peak_kib
-    for f in "${files[@]}"; do
-        [ -f "$f" ] || continue
-        name="$(basename "$f")"
-        read -r t n < <(awk '/^#p / { print $2, $3; exit }' "$f")
-        opt=$(awk -F '\t' -v f="$name" '$1 == f { print $4 }' "$data/exact/optimal.tsv" 2>/dev/null)
-        [ -n "$opt" ] || opt="-"
-        for s in "${solvers[@]}"; do
-            run_solver "$s" "$f" "$work/sol"
-            check_solution "$f" "$work/sol" "$opt"
-            printf '%-14s %5s %6s %7s %-10s %-8s %5s %8s %9s\n' \
-                "$name" "$t" "$n" "$opt" "$s" "$status" "$k" "$cpu" "$peak" | tee -a "$rows"
-        done
+fmt='%-14s %5s %6s %7s %-10s %-8s %5s %8s %9s\n'
+title="# PACE 2026 exact instances ($pattern$([ "${TINY:-0}" = 1 ] && echo ', tiny set')), ${cap} s of CPU each, one core, $(date -u +%Y-%m-%d); solvers: ${solvers[*]}"
+if [ "${UPDATE:-0}" = 1 ] && [ -f "$out" ]; then
+    # Only the instances of the pattern run again; the other rows stay.
+    title="$(head -n 1 "$out") (rows of $pattern run again on $(date -u +%Y-%m-%d))"
+    awk 'NF == 9 && $1 ~ /\.nw$/' "$out" | while read -r name rest; do
+        [[ "$name" == $pattern.nw ]] || printf "$fmt" "$name" $rest
+    done >>"$rows"
+fi
+for f in "${files[@]}"; do
+    [ -f "$f" ] || continue
+    name="$(basename "$f")"
+    read -r t n < <(awk '/^#p / { print $2, $3; exit }' "$f")
+    opt=$(awk -F '\t' -v f="$name" '$1 == f { print $4 }' "$data/exact/optimal.tsv" 2>/dev/null)
+    [ -n "$opt" ] || opt="-"
+    for s in "${solvers[@]}"; do
+        run_solver "$s" "$f" "$work/sol"
+        check_solution "$f" "$work/sol" "$opt"
+        # shellcheck disable=SC2059
+        printf "$fmt" "$name" "$t" "$n" "$opt" "$s" "$status" "$k" "$cpu" "$peak" | tee -a "$rows" >&2
     done
+done
 
+{
+    echo "$title"
+    # shellcheck disable=SC2059
+    printf "$fmt" instance trees leaves optimum solver status k cpu_s peak_kib
+    sort -s -k1,1 "$rows"
     echo
     echo "# Summary (instances with a published optimum; solved = pace26check VALID with k = optimum within ${cap} s)"
     awk '$4 != "-"' "$rows" >"$work/known"
@@ -99,4 +114,4 @@ rows="$work/rows"
     echo "Solved by ours, by no peer: $(sort "$work/only" 2>/dev/null | tr '\n' ' ')"
     bad=$(awk '$5 == "ours" && ($6 == "invalid" || $6 == "wrong-k" || $6 == "error") { printf "%s (%s, k %s, optimum %s) ", $1, $6, $7, $4 }' "$rows")
     echo "Faults of ours (invalid, wrong-k or error): ${bad:-none}"
-} | tee "$here/results/pace.txt"
+} | tee "$out"

@@ -48,30 +48,29 @@ run_solver() {
     ttired) cmd=("$(peer_bin ttired)") ;;
     unibremen) cmd=("$(peer_bin unibremen)" --track exact) ;;
     esac
-    /usr/bin/time -f '%U %S %M %e' -o "$work/time" \
+    /usr/bin/time -f '%U %S %M' -o "$work/time" \
         timeout -s KILL $((4 * c + 30)) taskset -c 1 \
         bash -c 'ulimit -t "$1"; shift; exec "$@"' _ "$c" "${cmd[@]}" \
         <"$inst" >"$out" 2>"$work/err"
     rc=$?
-    local u s m e
-    read -r u s m e < <(tail -n 1 "$work/time")
+    local u s m
+    read -r u s m < <(tail -n 1 "$work/time")
     cpu=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
     peak="$m"
+    # Killed by the CPU cap (SIGKILL, or SIGXCPU where the soft limit is
+    # lower) or by the wall-clock backstop. The time the kernel accounts to
+    # the run can read below the cap when the machine is loaded, so the
+    # signal decides, not the figure.
     timed_out=0
-    # Killed by a signal after using (nearly) the whole cap, or by the
-    # wall-clock backstop.
-    if [ "$rc" -gt 128 ] && awk -v t="$cpu" -v c="$c" 'BEGIN { exit !(t >= 0.9 * c) }'; then
-        timed_out=1
-    fi
-    if [ "$rc" -gt 128 ] && awk -v e="$e" -v c="$c" 'BEGIN { exit !(e >= 4 * c + 29) }'; then
+    if [ "$rc" -eq 137 ] || [ "$rc" -eq 152 ]; then
         timed_out=1
     fi
 }
 
 # check_solution <instance> <solution> <optimum or ->: after run_solver, sets
 # status (solved, timeout, invalid, wrong-k, error; valid when no optimum is
-# given) and k (trees printed, as
-# the checker counts them; "-" when there is none).
+# given) and k (trees printed, as the checker counts them; "-" when there is
+# none).
 check_solution() {
     local inst="$1" sol="$2" opt="$3"
     k="-"
