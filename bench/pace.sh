@@ -17,6 +17,8 @@
 #   UPDATE=1 INSTANCES="exact95" bench/pace.sh
 #                                   run those again, keep the other rows of
 #                                   results/pace.txt, summary over all
+#   UPDATE=1 RERUN=ours bench/pace.sh
+#                                   this tool's rows only, the peers' stay
 #
 # A peer that is missing or does not start is left out with a note
 # (unibremen-solver needs the mimalloc runtime, Debian package
@@ -50,6 +52,8 @@ trap 'rm -rf "$work"' EXIT
 . "$here/pacerun.sh"
 pace_peers || exit 1
 solvers=(ours "${peers[@]}")
+# RERUN (with UPDATE=1): the solvers to run again, the others' rows stay.
+read -r -a rerun <<<"${RERUN:-${solvers[*]}}"
 
 files=("$data"/exact/$pattern.nw)
 [ "${TINY:-0}" = 1 ] && files+=("$data"/tiny/*.nw)
@@ -63,8 +67,8 @@ title="# PACE 2026 exact instances ($pattern$([ "${TINY:-0}" = 1 ] && echo ', ti
 if [ "${UPDATE:-0}" = 1 ] && [ -f "$out" ]; then
     # Only the instances of the pattern run again; the other rows stay.
     title="$(head -n 1 "$out") (rows of $pattern run again on $(date -u +%Y-%m-%d))"
-    awk 'NF == 9 && $1 ~ /\.nw$/' "$out" | while read -r name rest; do
-        [[ "$name" == $pattern.nw ]] || printf "$fmt" "$name" $rest
+    awk 'NF == 9 && $1 ~ /\.nw$/' "$out" | while read -r name t n opt s rest; do
+        [[ "$name" == $pattern.nw && " ${rerun[*]} " == *" $s "* ]] || printf "$fmt" "$name" "$t" "$n" "$opt" "$s" $rest
     done >>"$rows"
 fi
 for f in "${files[@]}"; do
@@ -73,7 +77,7 @@ for f in "${files[@]}"; do
     read -r t n < <(awk '/^#p / { print $2, $3; exit }' "$f")
     opt=$(awk -F '\t' -v f="$name" '$1 == f { print $4 }' "$data/exact/optimal.tsv" 2>/dev/null)
     [ -n "$opt" ] || opt="-"
-    for s in "${solvers[@]}"; do
+    for s in "${rerun[@]}"; do
         run_solver "$s" "$f" "$work/sol"
         check_solution "$f" "$work/sol" "$opt"
         # shellcheck disable=SC2059
