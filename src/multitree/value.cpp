@@ -16,6 +16,13 @@
 //   hangs off the path between them in a forest is cut off: a leaf of that
 //   block in it would make a and c no siblings in the block's tree, and a
 //   block through the edge above it would meet the path.
+// - A cherry (a, c) of forest 0 in one component of every forest, with at
+//   most one subtree between a and c in each and the same leaves in each
+//   such subtree: that subtree is cut in every forest, one way only (an
+//   exchange keeps the size; see singlePendant). This keeps a smallest
+//   forest, not every one. With different leaves in different forests it is
+//   wrong, and a test holds the smallest case.
+// - Clusters common to all trees are solved apart (see solveInstance).
 // These hold with or without the root leaf, for any number of trees.
 #include "multitree/value.h"
 
@@ -107,6 +114,7 @@ private:
     bool reduce(State& s);
     bool freeCuts(State& s);
     int classify(State& s);
+    bool singlePendant(State& s);
     void finish(State& s, int x);
     void merge(State& s, int a, int c);
     bool search(int depth, int k);
@@ -139,6 +147,9 @@ private:
     int classes_ = 0;                          // from classify
     std::vector<std::pair<int, int>> hitting_; // split cherries of the node
     std::vector<unsigned char> used_;
+    std::vector<std::pair<int, int>> pendantCut_; // from singlePendant
+    std::vector<int> refLeaves_, leavesHere_;
+    int pendantX_ = kNone;
     int lastPruner_ = 1;
     unsigned nextPair_ = 0;
     int solved_ = -1; // the depth of the state that succeeded
@@ -378,6 +389,58 @@ int Solver::classify(State& s) {
     return static_cast<int>(lone_.size());
 }
 
+// A cherry (x, y) of forest 0 that lies in one component of every forest,
+// with at most one subtree between x and y in each, and the same leaves in
+// every such subtree: then some smallest forest cuts that subtree in every
+// forest (of two leaves that are apart one is alone, and swapping it with
+// the subtree's block keeps the forest's size). Fills pendantCut_ (forest,
+// subtree top) and pendantX_; needs fresh roots.
+bool Solver::singlePendant(State& s) {
+    const F f0 = forest(s, 0);
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x] || f0.p[x] == kNone) continue;
+        const int y = f0.sibling(x);
+        if (y >= n_ || y < x) continue;
+        pendantCut_.clear();
+        refLeaves_.clear();
+        bool ok = true;
+        for (int j = 1; j < t_ && ok; ++j) {
+            const int* root = root_.data() + static_cast<size_t>(j) * V_;
+            if (root[x] != root[y]) {
+                ok = false;
+                break;
+            }
+            cuts_.clear();
+            pendants(s, j, x, y, cuts_);
+            if (cuts_.size() > 1) ok = false;
+            if (cuts_.size() != 1 || !ok) continue;
+            // The leaves of the subtree, sorted.
+            const F f = forest(s, j);
+            leavesHere_.clear();
+            scratch_.assign(1, cuts_[0]);
+            while (!scratch_.empty()) {
+                const int v = scratch_.back();
+                scratch_.pop_back();
+                if (v < n_)
+                    leavesHere_.push_back(v);
+                else
+                    scratch_.insert(scratch_.end(), {f.l[v], f.r[v]});
+            }
+            std::sort(leavesHere_.begin(), leavesHere_.end());
+            if (pendantCut_.empty())
+                refLeaves_ = leavesHere_;
+            else if (leavesHere_ != refLeaves_)
+                ok = false;
+            pendantCut_.emplace_back(j, cuts_[0]);
+        }
+        if (ok && !pendantCut_.empty()) {
+            pendantX_ = x;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The subtrees hanging off the path between leaves a and c in forest j (one
 // component).
 void Solver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
@@ -541,6 +604,25 @@ bool Solver::search(int depth, int k) {
         }
     if (s.finished + classes_ + (matched + 1) / 2 > k) return false;
     if (pairsExceed(s, k)) return false;
+
+    if (singlePendant(s)) {
+        // One subtree between a cherry's leaves wherever they are apart,
+        // with the same leaves everywhere: it is cut in every forest, one
+        // way only. The exchange that shows this may leave alone a leaf of
+        // the cherry's component, so the marks there are dropped.
+        State& kid = stack_[depth + 1];
+        kid = stack_[depth];
+        const int top = root_[pendantX_]; // in forest 0
+        for (int z = 0; z < n_; ++z)
+            if (kid.alive[z] && root_[z] == top) kid.prot[z] = 0;
+        for (auto [j, w] : pendantCut_) {
+            const F f = forest(kid, j);
+            f.suppress(f.p[w], f.sibling(w));
+            f.p[w] = kNone;
+            ++kid.live[j];
+        }
+        return tryChild(depth, k);
+    }
 
     if (acI >= 0) {
         // Keep a protected leaf in the role that is not cut first.
