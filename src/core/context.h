@@ -78,10 +78,6 @@ struct Context {
     void (*onAcyclicForest)(Context&) = nullptr;
     int globalLB = 2147483647; // lower bounds: least extra value over those forests
 
-    // When set, the multi-tree MAF search hands the leaf groups of the forest
-    // it finds to this list instead of printing them.
-    std::vector<std::vector<int>>* forestSink = nullptr;
-
     MemoStore memo; // the memo store of the enumerating searches
 
     // Multi-tree searches: the forests already carried to a tree switch, keyed

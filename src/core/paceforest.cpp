@@ -3,27 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/traverse.h"
-
-LeafGroups leafGroupsBelow(Context& c, nodeType* const* tops, int n) {
-    // Each top is made its own parent for the walk: connectedComponent
-    // stops at such vertices, so it collects exactly one forest tree.
-    std::vector<nodeType*> saved(n);
-    for (int i = 0; i < n; ++i) {
-        saved[i] = tops[i]->up;
-        tops[i]->up = tops[i];
-    }
-    LeafGroups groups(n);
-    int* a = c.intArray.data();
-    for (int i = 0; i < n; ++i) {
-        int count = 0;
-        connectedComponent(tops[i], a, &count);
-        groups[i].assign(a, a + count);
-    }
-    for (int i = 0; i < n; ++i) tops[i]->up = saved[i];
-    return groups;
-}
-
 namespace {
 
 // Marked leaves below each vertex of an input tree, by vertex number.

@@ -10,11 +10,6 @@
 // Leaf numbers of each forest tree, one group per entry.
 using LeafGroups = std::vector<std::vector<int>>;
 
-// The groups of leaves below each of tops[0..n) in their input tree when the
-// edge above every one of them is cut. The vertices must be of one input
-// tree, with that tree's root among them.
-LeafGroups leafGroupsBelow(Context& c, nodeType* const* tops, int n);
-
 // The groups as PACE output: one line per group, the first input tree
 // restricted to the group, with the labels as read.
 void printPaceForest(const Context& c, const LeafGroups& groups);

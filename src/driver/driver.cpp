@@ -63,16 +63,9 @@ bool parseTimeBound(const char* s, int* out) {
 
 // -MAF --pace: the forest alone, in the PACE form; nothing else is printed.
 int solvePace(Context& c) {
-    LeafGroups forest;
-    if (c.numTrees == 2) {
-        forest = twotree::mafForest(c);
-    } else {
-        if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        forest = multi::mafForest(c);
-    }
-    printPaceForest(c, forest);
-    c.lca.release();
-    if (c.memo.alive()) c.memo.clear();
+    // The value search of any number of trees finds the forest; with two
+    // trees its bound is the exact two-tree value, so it walks straight down.
+    printPaceForest(c, multi::mafForest(c));
     return 0;
 }
 

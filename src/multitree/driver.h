@@ -11,8 +11,9 @@ namespace multi {
 // c holds the laid-out trees and the LCA oracle of every tree; c.job is the job.
 void forMultiTrees(Context& c);
 
-// One maximum agreement forest of the trees, printing nothing: the forest
-// -MAF prints, as leaf groups.
+// One smallest agreement forest of the trees (two or more, with or without
+// their root leaf), printing nothing, as leaf groups: from the value search,
+// not the forest -MAF prints.
 LeafGroups mafForest(Context& c);
 
 } // namespace multi

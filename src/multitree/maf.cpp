@@ -1,9 +1,6 @@
 #include "multitree/maf.h"
 
 #include <cstdio>
-#include <vector>
-
-#include "core/paceforest.h"
 
 #include "multitree/frame.h"
 #include "network/output.h"
@@ -28,12 +25,6 @@ void reportForest(Context& c) {
     }
     if (c.searchJob == kRSPRDist) return;
     if (enumeratesAll(c.searchJob) && !multi::rememberForest(c)) return;
-    if (c.forestSink != nullptr) {
-        std::vector<nodeType*> tops;
-        for (nodeType* e = c.isolated; e != nullptr; e = e->next) tops.push_back(e->origin);
-        *c.forestSink = leafGroupsBelow(c, tops.data(), static_cast<int>(tops.size()));
-        return;
-    }
     multi::startSolution(c);
     std::printf("\nThe leaf sets of the trees in an MAF are:\n");
     disconnectMulti(c);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/common.h"
-#include "core/paceforest.h"
 #include "twotree/cluster.h"
 #include "twotree/maaf.h"
 #include "twotree/maf.h"
@@ -153,7 +152,7 @@ void reportSum(Context& c, Job job, probType* globalProbP, long long sum, int* i
     std::fflush(stdout);
 }
 
-long long solveTwoTrees(Context& c, Job job, bool report, LeafGroups* forest = nullptr) {
+long long solveTwoTrees(Context& c, Job job, bool report) {
     c.switches = TipSwitches::forTwoTrees(job);
     // A failure here is a failure of the run, not a completed run.
     if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
@@ -183,14 +182,6 @@ long long solveTwoTrees(Context& c, Job job, bool report, LeafGroups* forest = n
     for (probType* p = globalProbP; p != nullptr; p = p->next) sum += p->hybNum;
     abandoned.head = nullptr;
     if (report) reportSum(c, job, globalProbP, sum, intArray);
-    if (forest != nullptr) {
-        std::vector<solType*> first;
-        for (probType* p = globalProbP; p != nullptr; p = p->next) first.push_back(p->solHead);
-        std::vector<nodeType*> tops(sum + 1);
-        const int n =
-            mergeForest(c, first.data(), static_cast<int>(first.size()), static_cast<int>(sum), tops.data());
-        *forest = leafGroupsBelow(c, tops.data(), n);
-    }
     cleanProblems(globalProbP);
     c.lca.release();
     return sum;
@@ -199,12 +190,6 @@ long long solveTwoTrees(Context& c, Job job, bool report, LeafGroups* forest = n
 } // namespace
 
 void for2trees(Context& c, Job job) { solveTwoTrees(c, job, true); }
-
-LeafGroups mafForest(Context& c) {
-    LeafGroups forest;
-    solveTwoTrees(c, kMAF, false, &forest);
-    return forest;
-}
 
 long long twoTreeNumber(Context& c, Job job) {
     c.notYet = 0; // no "rSPR distance" progress line

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "core/context.h"
-#include "core/paceforest.h"
 
 namespace twotree {
 
@@ -15,10 +14,6 @@ void for2trees(Context& c, Job job);
 // acyclic jobs and LB, the rSPR distance for the others. The context holds
 // exactly two trees laid out as loadTrees leaves them.
 long long twoTreeNumber(Context& c, Job job);
-
-// One maximum agreement forest of the two trees, printing nothing: the
-// forest -MAF prints, as leaf groups.
-LeafGroups mafForest(Context& c);
 
 // The rSPR distance of a pair: the least bound that rSPRDist2 accepts.
 int rSPRDist(Context& c, headPairType* hpp, int* intArray);
