@@ -2,9 +2,19 @@
 // calls tick(), and every so many calls the clock is read; past the limit the
 // search is abandoned by throwing DeadlineReached, which the caller that set
 // the limit catches. Off unless set, and then one untaken branch per copy.
+// A single run also stops early when asked to (SIGINT): the handler only sets
+// stopRequested, which the next clock reading sees.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+// Set from a signal handler; never cleared.
+inline volatile std::sig_atomic_t stopRequested = 0;
 
 struct DeadlineReached {};
 
@@ -15,12 +25,19 @@ public:
     void set(Clock::time_point at) {
         on_ = true;
         at_ = at;
-        countdown_ = kCallsPerCheck;
+        countdown_ = 1; // the first tick reads the clock: a limit already past stops any search
+    }
+    // From now, seconds later (a whole range of decimals).
+    void setAfter(double seconds) {
+        set(Clock::now() +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
     }
     bool on() const { return on_; }
     void tick() {
         if (on_ && --countdown_ <= 0) check();
     }
+    // Whether the limit has passed (or a stop was asked for), without throwing.
+    bool expired() const { return on_ && (stopRequested != 0 || Clock::now() >= at_); }
 
 private:
     // A copy costs at least a microsecond or so: the clock is read a few
@@ -29,10 +46,21 @@ private:
 
     void check() {
         countdown_ = kCallsPerCheck;
-        if (Clock::now() >= at_) throw DeadlineReached{};
+        if (stopRequested != 0 || Clock::now() >= at_) throw DeadlineReached{};
     }
 
     bool on_ = false;
     int countdown_ = kCallsPerCheck;
     Clock::time_point at_{};
 };
+
+// The value of --time-limit: seconds above 0 (decimals allowed, at most 1e9,
+// so that the clock cannot overflow), the whole text taken; false otherwise.
+inline bool secondsFromText(const std::string& text, double* out) {
+    errno = 0;
+    char* end = nullptr;
+    const double s = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(s) || s <= 0 || s > 1e9) return false;
+    *out = s;
+    return true;
+}
