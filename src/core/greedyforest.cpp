@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr long long kJoinsPerCheck = 64;
+
 // One input tree by vertex id (1..total; 0 is "none").
 struct PlainTree {
     std::vector<int> left, right;
@@ -57,6 +59,8 @@ public:
     LeafGroups run(const Deadline& deadline) {
         const PlainTree& t0 = trees_[0];
         std::vector<int> rep(c_.total + 1, 0);
+        long long tried = 0;
+        bool stopped = false;
         for (int v : t0.post) {
             if (t0.left[v] == 0) {
                 rep[v] = v;
@@ -64,7 +68,12 @@ public:
             }
             const int a = rep[t0.left[v]], b = rep[t0.right[v]];
             rep[v] = groups_[a].size() >= groups_[b].size() ? a : b;
-            if (deadline.expired()) continue;
+            // The clock is read every so many joins, so a small input always
+            // gets its whole forest.
+            if (stopped || (++tried % kJoinsPerCheck == 0 && deadline.expired())) {
+                stopped = true;
+                continue;
+            }
             if (tryJoin(a, b)) rep[v] = a;
         }
         LeafGroups out;

@@ -10,6 +10,7 @@
 // Leaf groups (the dummy among them) of an agreement forest of every input
 // tree, acyclic when asked. Starts from single leaves and, bottom-up in
 // tree 0, joins the two groups below a vertex whenever the join keeps the
-// forest an (acyclic) agreement forest. Past the deadline no more joins are
-// tried, so the result is valid however early it ends. Reads the trees only.
+// forest an (acyclic) agreement forest. Past the deadline (read every 64
+// joins) no more joins are tried, so the result is valid however early it
+// ends. Reads the trees only.
 LeafGroups greedyForest(const Context& c, bool acyclic, const Deadline& deadline);

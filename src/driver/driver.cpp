@@ -132,7 +132,7 @@ int run(Context& c, int argc, char** argv) {
             }
             keepInputTrees(c);
             if (c.numTrees == 2) {
-                twotree::for2trees(c, job);
+                twotree::for2trees(c, job == kLB ? kHN : job);
             } else {
                 if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
                 if (job == kLB)
