@@ -22,15 +22,19 @@ class Deadline {
 public:
     using Clock = std::chrono::steady_clock;
 
-    void set(Clock::time_point at) {
+    // firstCheck: ticks before the clock is first read. A single run reads
+    // it at once, so that a limit already past stops any search; the batch
+    // mode lets every pair make some progress first.
+    void set(Clock::time_point at, int firstCheck = kCallsPerCheck) {
         on_ = true;
         at_ = at;
-        countdown_ = 1; // the first tick reads the clock: a limit already past stops any search
+        countdown_ = firstCheck;
     }
-    // From now, seconds later (a whole range of decimals).
-    void setAfter(double seconds) {
+    // From now, seconds later.
+    void setAfter(double seconds, int firstCheck = kCallsPerCheck) {
         set(Clock::now() +
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+            firstCheck);
     }
     bool on() const { return on_; }
     void tick() {

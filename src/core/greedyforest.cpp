@@ -5,6 +5,8 @@
 namespace {
 
 constexpr long long kJoinsPerCheck = 64;
+// Vertex visits the joins of any two groups may cost in all (a few seconds at most).
+constexpr long long kWorkBudget = 400'000'000;
 
 // One input tree by vertex id (1..total; 0 is "none").
 struct PlainTree {
@@ -75,6 +77,21 @@ public:
                 continue;
             }
             if (tryJoin(a, b)) rep[v] = a;
+        }
+        // Then any two groups, as long as joins succeed and the work stays
+        // within a budget that keeps this a moment beside the search.
+        long long budget = kWorkBudget / (static_cast<long long>(c_.numTrees) * c_.total);
+        for (bool joined = true; joined && !stopped;) {
+            joined = false;
+            for (int g = 1; g <= c_.leaves && !stopped; ++g)
+                for (int h = g + 1; h <= c_.leaves && !groups_[g].empty(); ++h) {
+                    if (groups_[h].empty()) continue;
+                    if (--budget < 0 || (++tried % kJoinsPerCheck == 0 && deadline.expired())) {
+                        stopped = true;
+                        break;
+                    }
+                    if (tryJoin(g, h)) joined = true;
+                }
         }
         LeafGroups out;
         for (int g = 1; g <= c_.leaves; ++g)

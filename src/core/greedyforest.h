@@ -1,7 +1,7 @@
 // A quick agreement forest of all the input trees, for the upper bound that a
 // run stopped at its time limit reports. Built before the search starts, from
 // the input trees as loaded (dummy included), in time about trees x vertices
-// per attempted merge: one merge is tried at every inner vertex of tree 0.
+// per attempted join.
 #pragma once
 
 #include "core/context.h"
@@ -10,7 +10,8 @@
 // Leaf groups (the dummy among them) of an agreement forest of every input
 // tree, acyclic when asked. Starts from single leaves and, bottom-up in
 // tree 0, joins the two groups below a vertex whenever the join keeps the
-// forest an (acyclic) agreement forest. Past the deadline (read every 64
+// forest an (acyclic) agreement forest; then tries any two groups, within a
+// fixed amount of work. Past the deadline (read every 64
 // joins) no more joins are tried, so the result is valid however early it
 // ends. Reads the trees only.
 LeafGroups greedyForest(const Context& c, bool acyclic, const Deadline& deadline);
