@@ -5,8 +5,9 @@
 namespace {
 
 constexpr long long kJoinsPerCheck = 64;
-// Vertex visits the joins of any two groups may cost in all (a few seconds at most).
-constexpr long long kWorkBudget = 400'000'000;
+constexpr int kLeadingTrees = 3;
+// Vertex visits the joins of any two groups may cost per run (a second or so).
+constexpr long long kWorkBudget = 150'000'000;
 
 // One input tree by vertex id (1..total; 0 is "none").
 struct PlainTree {
@@ -58,8 +59,9 @@ public:
         least_.assign(c.total + 1, 0);
     }
 
-    LeafGroups run(const Deadline& deadline) {
-        const PlainTree& t0 = trees_[0];
+    // Joins bottom-up in tree `base`, then any two groups.
+    LeafGroups run(const Deadline& deadline, int base) {
+        const PlainTree& t0 = trees_[base];
         std::vector<int> rep(c_.total + 1, 0);
         long long tried = 0;
         bool stopped = false;
@@ -245,6 +247,14 @@ private:
 } // namespace
 
 LeafGroups greedyForest(const Context& c, bool acyclic, const Deadline& deadline) {
-    Greedy g(c, acyclic);
-    return g.run(deadline);
+    // Each of the first few trees leads a run in turn; the order of the joins
+    // decides much, and no one tree leads well on every input.
+    LeafGroups best;
+    for (int base = 0; base < std::min(c.numTrees, kLeadingTrees); ++base) {
+        Greedy g(c, acyclic);
+        LeafGroups forest = g.run(deadline, base);
+        if (base == 0 || forest.size() < best.size()) best = std::move(forest);
+        if (deadline.expired()) break;
+    }
+    return best;
 }
