@@ -247,14 +247,21 @@ private:
 } // namespace
 
 LeafGroups greedyForest(const Context& c, bool acyclic, const Deadline& deadline) {
-    // Each of the first few trees leads a run in turn; the order of the joins
-    // decides much, and no one tree leads well on every input.
+    // Each of the first few trees leads a run in turn: the order of the joins
+    // decides much, and no one tree leads well on every input. An acyclic
+    // forest is an agreement forest too, and its runs refuse other joins, so
+    // they sometimes end smaller.
     LeafGroups best;
-    for (int base = 0; base < std::min(c.numTrees, kLeadingTrees); ++base) {
-        Greedy g(c, acyclic);
-        LeafGroups forest = g.run(deadline, base);
-        if (base == 0 || forest.size() < best.size()) best = std::move(forest);
-        if (deadline.expired()) break;
+    bool first = true;
+    for (bool acyclicRun : {true, false}) {
+        if (acyclic && !acyclicRun) break;
+        for (int base = 0; base < std::min(c.numTrees, kLeadingTrees); ++base) {
+            Greedy g(c, acyclicRun);
+            LeafGroups forest = g.run(deadline, base);
+            if (first || forest.size() < best.size()) best = std::move(forest);
+            first = false;
+            if (deadline.expired()) return best;
+        }
     }
     return best;
 }

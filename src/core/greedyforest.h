@@ -11,8 +11,9 @@
 // tree, acyclic when asked. Starts from single leaves and, bottom-up in
 // tree 0, joins the two groups below a vertex whenever the join keeps the
 // forest an (acyclic) agreement forest; then tries any two groups, within a
-// fixed amount of work. The first three trees lead such a run in turn and
-// the smallest forest is kept. Past the deadline (read every 64
+// fixed amount of work. The first three trees lead such a run in turn, with
+// and (unless asked for acyclic) without the acyclic test, and the smallest
+// forest is kept. Past the deadline (read every 64
 // joins) no more joins are tried, so the result is valid however early it
 // ends. Reads the trees only.
 LeafGroups greedyForest(const Context& c, bool acyclic, const Deadline& deadline);
