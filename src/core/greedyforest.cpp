@@ -6,6 +6,7 @@ namespace {
 
 constexpr long long kJoinsPerCheck = 64;
 constexpr int kLeadingTrees = 3;
+constexpr int kAnyAdded = 1 << 30;
 // Vertex visits the joins of any two groups may cost per run (a second or so).
 constexpr long long kWorkBudget = 150'000'000;
 
@@ -47,8 +48,11 @@ public:
         groups_.resize(n + 1);
         owner_.assign(c.numTrees, std::vector<int>(c.total + 1, -1));
         top_.assign(c.numTrees, std::vector<int>(n + 1, 0));
+        span_.assign(c.numTrees, std::vector<int>(n + 1, 1));
+        groupOf_.resize(n + 1);
         for (int x = 1; x <= n; ++x) {
             groups_[x] = {x};
+            groupOf_[x] = x;
             for (int k = 0; k < c.numTrees; ++k) {
                 owner_[k][x] = x;
                 top_[k][x] = x;
@@ -62,23 +66,28 @@ public:
     // Joins bottom-up in tree `base`, then any two groups.
     LeafGroups run(const Deadline& deadline, int base) {
         const PlainTree& t0 = trees_[base];
-        std::vector<int> rep(c_.total + 1, 0);
         long long tried = 0;
         bool stopped = false;
-        for (int v : t0.post) {
-            if (t0.left[v] == 0) {
-                rep[v] = v;
-                continue;
+        // Passes that allow ever longer new paths in the other trees: a join
+        // that occupies few new vertices blocks few later ones.
+        for (int added : {2, 4, kAnyAdded}) {
+            std::vector<int> rep(c_.total + 1, 0);
+            for (int v : t0.post) {
+                if (t0.left[v] == 0) {
+                    rep[v] = groupOf_[v];
+                    continue;
+                }
+                const int a = rep[t0.left[v]], b = rep[t0.right[v]];
+                rep[v] = groups_[a].size() >= groups_[b].size() ? a : b;
+                if (a == b) continue;
+                // The clock is read every so many joins, so a small input
+                // always gets its whole forest.
+                if (stopped || (++tried % kJoinsPerCheck == 0 && deadline.expired())) {
+                    stopped = true;
+                    continue;
+                }
+                if (tryJoin(a, b, base, added)) rep[v] = a;
             }
-            const int a = rep[t0.left[v]], b = rep[t0.right[v]];
-            rep[v] = groups_[a].size() >= groups_[b].size() ? a : b;
-            // The clock is read every so many joins, so a small input always
-            // gets its whole forest.
-            if (stopped || (++tried % kJoinsPerCheck == 0 && deadline.expired())) {
-                stopped = true;
-                continue;
-            }
-            if (tryJoin(a, b)) rep[v] = a;
         }
         // Then any two groups, as long as joins succeed and the work stays
         // within a budget that keeps this a moment beside the search.
@@ -92,7 +101,7 @@ public:
                         stopped = true;
                         break;
                     }
-                    if (tryJoin(g, h)) joined = true;
+                    if (tryJoin(g, h, base, kAnyAdded)) joined = true;
                 }
         }
         LeafGroups out;
@@ -146,25 +155,34 @@ private:
         }
     }
 
-    bool tryJoin(int a, int b) {
+    // Joins b into a when the forest stays an (acyclic) agreement forest and
+    // the joined group's subtree in no tree but base holds more than
+    // maxAdded vertices beyond those of a and b.
+    bool tryJoin(int a, int b, int base, int maxAdded) {
         const int size = static_cast<int>(groups_[a].size() + groups_[b].size());
         for (int x : groups_[a]) inGroup_[x] = 1;
         for (int x : groups_[b]) inGroup_[x] = 1;
-        std::vector<int> tops(c_.numTrees);
+        std::vector<int> tops(c_.numTrees), spans(c_.numTrees);
         std::vector<int> first, other;
         bool ok = true;
         for (int k = 0; k < c_.numTrees && ok; ++k) {
             const int top = countBelow(k, size);
             tops[k] = top;
+            int span = 0;
             for (int v : trees_[k].post) {
                 if (count_[v] == 0 || (count_[v] == size && v != top)) continue;
+                ++span;
                 const int o = owner_[k][v];
                 if (o != -1 && o != a && o != b) {
                     ok = false;
                     break;
                 }
             }
-            if (!ok) break;
+            spans[k] = span;
+            if (!ok || (k != base && span - span_[k][a] - span_[k][b] > maxAdded)) {
+                ok = false;
+                break;
+            }
             std::vector<int>& s = k == 0 ? first : other;
             s.clear();
             shape(trees_[k], top, s);
@@ -177,7 +195,9 @@ private:
                 for (int v : trees_[k].post)
                     if (count_[v] > 0 && (count_[v] < size || v == tops[k])) owner_[k][v] = a;
                 top_[k][a] = tops[k];
+                span_[k][a] = spans[k];
             }
+            for (int x : groups_[b]) groupOf_[x] = a;
             groups_[a].insert(groups_[a].end(), groups_[b].begin(), groups_[b].end());
             groups_[b].clear();
         }
@@ -240,6 +260,8 @@ private:
     std::vector<std::vector<int>> groups_; // by group id (its first leaf); empty once joined away
     std::vector<std::vector<int>> owner_;  // owner_[k][v]: group whose subtree in tree k holds v, or -1
     std::vector<std::vector<int>> top_;    // top_[k][g]: top of group g in tree k
+    std::vector<std::vector<int>> span_;   // span_[k][g]: vertices of group g's subtree in tree k
+    std::vector<int> groupOf_;             // group of each leaf
     std::vector<char> inGroup_;            // scratch: leaves of the group being tried
     std::vector<int> count_, least_;       // scratch of countBelow
 };
