@@ -141,11 +141,18 @@ int run(Context& c, int argc, char** argv) {
                     multi::forMultiTrees(c);
             }
         } catch (const DeadlineReached&) {
-            if (c.options.pace) {
+            if (c.options.pace)
                 reportStopPace(c, std::move(upper));
+            else
+                reportStop(c, upper);
+            // What the abandoned search still held; the input trees are not
+            // among these records.
+            releaseThreadNodes();
+            if (c.options.pace) {
+                c.lca.release();
+                if (c.memo.alive()) c.memo.clear();
                 return 0;
             }
-            reportStop(c, upper);
         }
     }
     c.lca.release();
