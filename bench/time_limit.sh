@@ -10,7 +10,8 @@
 #   bench/time_limit.sh
 #   LIMITS="1" MARGIN=0.3 bench/time_limit.sh
 #
-# BUILD_DIR picks the build directory (default build-bench).
+# BUILD_DIR picks the build directory (default build-bench, configured and
+# built here); VORNIX_EXE and RANDTREES name ready binaries instead.
 set -u
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -26,14 +27,18 @@ if [ ! -x /usr/bin/time ]; then
     echo "time_limit.sh: /usr/bin/time is missing (Debian package time)" >&2
     exit 1
 fi
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=OFF >/dev/null || exit 1
-cmake --build "$build" --target Vornix64 randtrees -j2 >/dev/null || exit 1
+exe="${VORNIX_EXE:-$build/Vornix64}"
+randtrees="${RANDTREES:-$build/randtrees}"
+if [ -z "${VORNIX_EXE:-}" ] || [ -z "${RANDTREES:-}" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=OFF >/dev/null || exit 1
+    cmake --build "$build" --target Vornix64 randtrees -j2 >/dev/null || exit 1
+fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-"$build/randtrees" 60 40 7 2 >"$tmp/pair60.newick"
-"$build/randtrees" 200 150 7 2 >"$tmp/pair200.newick"
-"$build/randtrees" 40 30 7 4 >"$tmp/four40.newick"
+"$randtrees" 60 40 7 2 >"$tmp/pair60.newick"
+"$randtrees" 200 150 7 2 >"$tmp/pair200.newick"
+"$randtrees" 40 30 7 4 >"$tmp/four40.newick"
 
 failed=0
 {
@@ -42,7 +47,7 @@ failed=0
     for f in pair60 pair200 four40; do
         for opt in rSPRDist MAF MAFs HN MAAF MAAFs; do
             for lim in $limits; do
-                /usr/bin/time -f '%e' -o "$tmp/wall" "$build/Vornix64" -"$opt" "$tmp/$f.newick" \
+                /usr/bin/time -f '%e' -o "$tmp/wall" "$exe" -"$opt" "$tmp/$f.newick" \
                     --time-limit "$lim" >"$tmp/out" 2>&1
                 rc=$?
                 wall=$(cat "$tmp/wall")

@@ -22,19 +22,22 @@ class Deadline {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // firstCheck: ticks before the clock is first read. A single run reads
-    // it at once, so that a limit already past stops any search; the batch
-    // mode lets every pair make some progress first.
-    void set(Clock::time_point at, int firstCheck = kCallsPerCheck) {
+    // firstCheck: ticks before the clock is first read; every: ticks between
+    // later readings. A single run reads it at once, so that a limit already
+    // past stops any search, and often, since a node of some searches costs
+    // far more than a copy; the batch mode lets every pair make some
+    // progress first.
+    void set(Clock::time_point at, int firstCheck = kCallsPerCheck, int every = kCallsPerCheck) {
         on_ = true;
         at_ = at;
         countdown_ = firstCheck;
+        every_ = every;
     }
     // From now, seconds later.
-    void setAfter(double seconds, int firstCheck = kCallsPerCheck) {
+    void setAfter(double seconds, int firstCheck = kCallsPerCheck, int every = kCallsPerCheck) {
         set(Clock::now() +
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-            firstCheck);
+            firstCheck, every);
     }
     bool on() const { return on_; }
     void tick() {
@@ -49,12 +52,13 @@ private:
     static constexpr int kCallsPerCheck = 2048;
 
     void check() {
-        countdown_ = kCallsPerCheck;
+        countdown_ = every_;
         if (stopRequested != 0 || Clock::now() >= at_) throw DeadlineReached{};
     }
 
     bool on_ = false;
     int countdown_ = kCallsPerCheck;
+    int every_ = kCallsPerCheck;
     Clock::time_point at_{};
 };
 

@@ -104,7 +104,7 @@ int run(Context& c, int argc, char** argv) {
         inputError("--root best works only with -rSPRDist and -HN.");
     if (c.options.timeLimit > 0) {
         if (prep.root == TreePrep::Root::Best) inputError("--time-limit does not work with --root best.");
-        c.deadline.setAfter(c.options.timeLimit, 1);
+        c.deadline.setAfter(c.options.timeLimit, 1, 64);
         stopOnInterrupt();
     }
     int noILP = 0, timeBound = -1;
