@@ -122,9 +122,14 @@ int run(Context& c, int argc, char** argv) {
     } else {
         loadTrees(c, text);
         // The upper bound of a run that may stop, built before the search
-        // reshapes anything.
+        // reshapes anything, in a quarter of the time at most: the rest is
+        // the search's, for the lower bound.
         LeafGroups upper;
-        if (c.deadline.on()) upper = greedyForest(c, isAcyclicJob(job), c.deadline);
+        if (c.deadline.on()) {
+            Deadline greedyTime;
+            greedyTime.setAfter(c.options.timeLimit / 4);
+            upper = greedyForest(c, isAcyclicJob(job), greedyTime);
+        }
         try {
             if (c.options.pace) {
                 detachRootLeaf(c);
