@@ -1,10 +1,18 @@
 // Runs stopped by --time-limit against the brute force: the greedy forest
 // behind the upper bound, and whole runs whose limit has passed before the
 // search begins, which then stop at its first search node (the greedy forest
-// of so few leaves is built whole all the same).
+// of so few leaves is built whole all the same); and SIGINT on a long run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/context.h"
@@ -108,6 +116,68 @@ TEST(TimeLimit, StoppedRunsBoundTheAnswerAndPrintAValidForest) {
                 const oracle::Network net = oracle::parseNetwork(*sol.network);
                 for (const std::string& t : trees) EXPECT_EQ(oracle::displayError(net, t), "") << shown;
             }
+        }
+    }
+}
+
+// Whether process pid catches SIGINT now (its handler is in place).
+bool catchesInterrupt(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0;
+    return false;
+}
+
+// Waits (a minute at most) until caught(pid) is as wanted.
+bool waitFor(pid_t pid, bool wanted) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (catchesInterrupt(pid) != wanted)
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+// A run on a pair that needs hours, interrupted once or twice.
+TEST(TimeLimit, FirstInterruptStopsLikeTheLimitSecondEndsTheRun) {
+    const std::string trees = testing::TempDir() + "anytime_hard.newick",
+                      out = testing::TempDir() + "anytime.out";
+    {
+        std::ofstream f(trees);
+        f << joined(randtree::randomCase(200, 150, 7));
+    }
+    for (int interrupts : {1, 2}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            execl(VORNIX_EXE, VORNIX_EXE, "-rSPRDist", trees.c_str(), "--time-limit", "3600",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(waitFor(pid, true));
+        kill(pid, SIGINT);
+        if (interrupts == 2) {
+            ASSERT_TRUE(waitFor(pid, false)); // the handler gave way to the default action
+            kill(pid, SIGINT);
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        std::stringstream text;
+        text << std::ifstream(out).rdbuf();
+        const bool stopped =
+            WIFEXITED(ws) && WEXITSTATUS(ws) == 0 &&
+            text.str().find("\nStopped at the time limit.\nLower bound: ") != std::string::npos &&
+            text.str().find("\nUpper bound: ") != std::string::npos;
+        if (interrupts == 1) {
+            EXPECT_TRUE(stopped) << text.str();
+        } else {
+            // Ended by the second one, unless the run had already printed
+            // its bounds and ended in the moment between the two.
+            EXPECT_TRUE((WIFSIGNALED(ws) && WTERMSIG(ws) == SIGINT) || stopped) << text.str();
         }
     }
 }
