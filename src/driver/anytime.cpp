@@ -1,5 +1,6 @@
 #include "driver/anytime.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -16,9 +17,9 @@ extern "C" void onInterrupt(int) { stopRequested = 1; }
 long long provenLowerBound(const Context& c) {
     if (c.numTrees == 2) return c.provenFinished + c.provenCurrent;
     // Three or more trees: the value search keeps its proven number of
-    // trees less one; the deepening has failed at every bound below gBound.
-    if (c.job == kRSPRDist || c.options.pace) return c.provenCurrent;
-    return c.gBound;
+    // trees less one; a deepening has failed at every bound below gBound
+    // (or started there, from the value search's number).
+    return std::max<long long>(c.provenCurrent, c.gBound);
 }
 
 // The forest as the engines print it: each group in the order of tree 0.
