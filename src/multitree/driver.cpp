@@ -12,14 +12,18 @@ namespace multi {
 
 namespace {
 
-// Deepens the job's search from bound 0 until it succeeds.
+// Deepens the job's search until it succeeds. Every bound below the number
+// of cuts of a maximum agreement forest fails, for the acyclic jobs too (an
+// acyclic forest agrees), so the deepening starts there, from the value
+// search's number: the first forest met is the one deepening from 0 meets.
 void deepen(Context& c, Job job) {
+    const int start = fewestTrees(c) - 1;
     pairLeaves(c, 0, 1);
     beginMultiSearch(c, job);
     c.tip = nullptr;
     headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
     c.isolated = nullptr;
-    c.gBound = 0;
+    c.gBound = start;
     c.found = 0;
     do {
         c.nextTree = 2;

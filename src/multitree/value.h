@@ -7,7 +7,7 @@
 // children) and cuts all of them at each step; a search node copies its
 // parent's arrays. Leaves that are siblings in every forest merge into one
 // super-leaf, and a leaf alone in any forest is alone in every one: it is
-// finished, one tree of the answer. The branching rules keep every agreement
+// finished, one tree of the answer. The rules keep at least one smallest
 // forest (see value.cpp), so the number is exact, but the search is not an
 // enumeration of forests and the jobs that print every forest never use it.
 #pragma once

@@ -76,7 +76,8 @@ int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Dea
     return yes ? 1 : 0;
 }
 
-int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap, bool onlyWithin) {
+int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap,
+                  bool onlyWithin) {
     struct Work {
         ValueState state;
         std::vector<int> at; // label -> forest-2 leaf

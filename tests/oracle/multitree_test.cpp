@@ -405,6 +405,12 @@ const Fixed kSmallestFaults[] = {
     {"6 taxa, 4 trees: three MAFs of 3 cuts, one of them missed",
      {"((t2,t3),(t5,((t6,t1),t4)));", "(t3,((t5,(t4,(t6,t1))),t2));", "((t1,(t3,t2)),(t6,(t5,t4)));",
       "(((t5,t1),t6),(t2,(t3,t4)));"}},
+    // a subtree alone between the leaves of a cherry is cut in every tree
+    // only when it has the same leaves wherever it stands: here it does not
+    // (t3 in one tree, t4 in another), and cutting both leaves one tree too
+    // many (without the root leaf, 3 trees: {t1}, {t2}, {t3 t4 t5 t6})
+    {"6 taxa, 3 trees: different single subtrees between the leaves of a cherry",
+     {"(((t1,t2),(t3,t5)),(t4,t6));", "((((t1,t3),t2),t5),(t4,t6));", "((t3,t5),(((t1,t4),t2),t6));"}},
 };
 
 TEST(MultiRegression, SmallestFaultsFound) {
@@ -416,6 +422,9 @@ TEST(MultiRegression, SmallestFaultsFound) {
             const std::vector<std::string> faults = oracle::runFaults(out, c, e, oracle::checkFor(option));
             if (!faults.empty()) ADD_FAILURE() << oracle::report(option, c, out, faults);
         }
+        const ToolOutput pace = oracle::runTool(VORNIX_EXE, "MAF --pace", f.trees);
+        const std::vector<std::string> faults = oracle::checkPace(pace, c, e);
+        if (!faults.empty()) ADD_FAILURE() << oracle::report("MAF --pace", c, pace, faults);
     }
 }
 

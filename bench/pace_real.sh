@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The real-world sets of 3 to 8 trees beside the project
+# (../shared/data/tree-child-code/real_world/inputs/used, not part of a
+# clone: skipped when missing) against the PACE 2026 peer solvers of
+# ../shared/peers/pace26. Each set is also written as a PACE instance (a
+# `#p t n` header, the taxa renamed 1..n in sorted order of their names, the
+# same in every tree), since the peers read only that. Per set, one after
+# the other, pinned to core 1 under CAP seconds of CPU each (default 60):
+#   ours-dist  -rSPRDist on the original file (k: the number it prints, the
+#              cuts of a forest with the root leaf)
+#   ours-pace  -MAF --pace on the PACE copy
+#   ttired, unibremen  the peers on the PACE copy
+# Every forest goes through the checker (pace26check). The optima are not
+# published, so a forest counts as solved when it is VALID with the least k
+# any solver found; a larger k is wrong-k. The PACE optimum is the cut count
+# or one more, so ours-dist is wrong-k when that least k is below its number
+# and "mismatch" when it is more than one above. Then a summary: solved
+# within the cap per solver, and for each of our two jobs whether it
+# finishes every set the better peer finishes, with the ratio ours / better
+# peer where both do. Writes bench/results/pace_real.txt.
+#
+#   bench/pace_real.sh
+#   CAP=10 TAXA="50 100" TREES="3 5 8" bench/pace_real.sh
+#
+# TAXA (default 10 20 30 40 50 60 80 100 150) and TREES (default 3 to 8) are
+# space-separated lists, IDS a glob of the file numbers (default every one).
+# BUILD_DIR picks the build directory (default build-bench), VORNIX_BIN the
+# binary.
+set -u
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench}"
+ours="${VORNIX_BIN:-$build/Vornix64}"
+cap="${CAP:-60}"
+taxa="${TAXA:-10 20 30 40 50 60 80 100 150}"
+trees="${TREES:-3 4 5 6 7 8}"
+ids="${IDS:-*}"
+data="$root/../shared/data/tree-child-code/real_world/inputs/used"
+peerdir="$root/../shared/peers/pace26"
+if [ ! -d "$data" ] || [ ! -d "$peerdir" ]; then
+    echo "pace_real.sh: skipped, ../shared is missing (it is not part of a clone)"
+    exit 0
+fi
+if [ ! -x /usr/bin/time ]; then
+    echo "pace_real.sh: /usr/bin/time is missing (Debian package time)" >&2
+    exit 1
+fi
+if [ -z "${VORNIX_BIN:-}" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=OFF >/dev/null || exit 1
+    cmake --build "$build" --target Vornix64 -j2 >/dev/null || exit 1
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+. "$here/pacerun.sh"
+pace_peers || exit 1
+solvers=(ours-dist ours-pace "${peers[@]}")
+
+# to_pace <newick file> <instance>: the trees of the file (quoted or bare
+# labels; branch lengths and inner labels dropped) with the taxa numbered
+# 1..n in sorted order. Fails when the trees do not share one taxon set.
+to_pace() {
+    perl -e '
+        local $/;
+        my $text = <STDIN>;
+        my @trees;
+        for my $t (split /;/, $text) {
+            next unless $t =~ /\(/;
+            my (@tok, $prev);
+            for my $x ($t =~ /("[^"]*"|\x27[^\x27]*\x27|[(),]|:[^(),]*|[^(),:\s]+)/g) {
+                next if $x =~ /^:/;
+                if ($x =~ /^[(),]$/) { push @tok, $x; $prev = $x; next; }
+                next if defined $prev && $prev eq ")";    # an inner label
+                $x =~ s/^["\x27](.*)["\x27]$/$1/;
+                push @tok, [$x];
+                $prev = "leaf";
+            }
+            push @trees, \@tok;
+        }
+        my %set;
+        $set{ $_->[0] } = 1 for grep { ref } @{ $trees[0] };
+        my @names = sort keys %set;
+        my %id;
+        @id{@names} = (1 .. @names);
+        print "#p ", scalar(@trees), " ", scalar(@names), "\n";
+        for my $tok (@trees) {
+            my @leaves = sort map { $_->[0] } grep { ref } @$tok;
+            exit 1 unless "@leaves" eq "@names";
+            print join("", map { ref ? $id{ $_->[0] } : $_ } @$tok), ";\n";
+        }
+    ' <"$1" >"$2"
+}
+
+mkdir -p "$here/results"
+rows="$work/rows"
+: >"$rows"
+{
+    echo "# Real-world sets of $trees trees on $taxa taxa (../shared/data/tree-child-code/real_world/inputs/used), ${cap} s of CPU each, one core, $(date -u +%Y-%m-%d); solvers: ${solvers[*]}"
+    printf '%-40s %5s %5s %-10s %-8s %5s %8s %9s\n' set taxa trees solver status k cpu_s peak_kib
+    for n in $taxa; do
+        for t in $trees; do
+            for f in "$data/${n}_leaves_"*"_${t}_trees_"$ids.txt; do
+                [ -f "$f" ] || continue
+                name="$(basename "$f")"
+                inst="$work/inst.nw"
+                if ! to_pace "$f" "$inst"; then
+                    printf '%-40s %5s %5s (not one taxon set; skipped)\n' "$name" "$n" "$t"
+                    continue
+                fi
+                : >"$work/set"
+                for s in "${solvers[@]}"; do
+                    if [ "$s" = ours-dist ]; then
+                        run_solver "$s" "$f" "$work/sol"
+                        k=$(grep -ao 'size of an MAF: [0-9]*' "$work/sol" | head -n 1 | grep -o '[0-9]*$')
+                        if [ -n "$k" ]; then
+                            status=finished
+                        elif [ "$timed_out" = 1 ]; then
+                            status=timeout k="-"
+                        else
+                            status=error k="-"
+                        fi
+                    else
+                        run_solver "$s" "$inst" "$work/sol"
+                        check_solution "$inst" "$work/sol" -
+                    fi
+                    echo "$s $status $k $cpu $peak" >>"$work/set"
+                done
+                # The least k of a valid forest is the reference of the set.
+                best=$(awk '$2 == "valid" { if (b == "" || $3 < b) b = $3 } END { print b }' "$work/set")
+                while read -r s status k cpu peak; do
+                    if [ "$status" = valid ]; then
+                        [ "$k" -gt "$best" ] && status=wrong-k || status=solved
+                    elif [ "$status" = finished ]; then
+                        status=solved
+                        if [ -n "$best" ] && [ "$best" -lt "$k" ]; then
+                            status=wrong-k
+                        elif [ -n "$best" ] && [ "$best" -gt $((k + 1)) ]; then
+                            status=mismatch
+                        fi
+                    fi
+                    printf '%-40s %5s %5s %-10s %-8s %5s %8s %9s\n' \
+                        "$name" "$n" "$t" "$s" "$status" "$k" "$cpu" "$peak" | tee -a "$rows"
+                done <"$work/set"
+            done
+        done
+    done
+
+    echo
+    total=$(awk '{ print $1 }' "$rows" | sort -u | wc -l)
+    echo "# Summary ($total sets; solved = finished within ${cap} s, a forest VALID with the least k found)"
+    for s in "${solvers[@]}"; do
+        awk -v s="$s" -v total="$total" '$4 == s { c[$5]++ }
+            END { printf "%-10s solved %d of %d; timeout %d, wrong-k %d, mismatch %d, invalid %d, error %d\n", s, c["solved"], total,
+                  c["timeout"], c["wrong-k"], c["mismatch"], c["invalid"], c["error"] }' "$rows"
+    done
+    echo "By number of trees (solved / sets):"
+    for s in "${solvers[@]}"; do
+        awk -v s="$s" '{ if (!seen[$1]++) n[$3]++ } $4 == s && $5 == "solved" { c[$3]++ }
+            END { printf "  %-10s", s; for (t = 3; t <= 8; t++) if (t in n) printf "  %d: %d/%d", t, c[t], n[t]; print "" }' "$rows"
+    done
+    for o in ours-dist ours-pace; do
+        awk -v o="$o" '$5 == "solved" { if ($4 == o) m[$1] = $7; else if ($4 !~ /^ours/ && (!($1 in p) || $7 < p[$1])) p[$1] = $7 }
+            END { for (i in p) if (i in m) print "both", i, m[i], p[i]; else print "missed", i }' "$rows" >"$work/cmp"
+        np=$(grep -c . "$work/cmp")
+        nb=$(grep -c '^both' "$work/cmp")
+        read -r q1 med q3 < <(awk '$1 == "both" { a = $3 < 0.01 ? 0.01 : $3; b = $4 < 0.01 ? 0.01 : $4; print a / b }' "$work/cmp" | quartiles)
+        echo "$o: finishes $nb of the $np sets the better peer finishes; ours / better peer, CPU time, where both finish (times under 0.01 s count as 0.01): median $med, quartiles $q1 and $q3"
+        missed=$(awk '$1 == "missed" { print $2 }' "$work/cmp" | sort | tr '\n' ' ')
+        echo "  not finished by $o: ${missed:-none}"
+    done
+    bad=$(awk '$4 ~ /^ours/ && ($5 == "invalid" || $5 == "wrong-k" || $5 == "mismatch" || $5 == "error") { printf "%s %s (%s, k %s) ", $1, $4, $5, $6 }' "$rows")
+    echo "Faults of ours (invalid, wrong-k, mismatch or error): ${bad:-none}"
+} | tee "$here/results/pace_real.txt"

@@ -1,0 +1,106 @@
+# Sourced by pace.sh and pace_real.sh. Expects cap (CPU seconds), work (a
+# scratch directory) and peerdir (the folder of the PACE 2026 peers) to be set.
+
+# pace_peers: fills peers (names) with the peer solvers that are present and
+# answer the smallest instance; a missing or failing one is named on standard
+# error and left out. Returns 1 when the checker itself is missing.
+pace_peers() {
+    peers=()
+    if [ ! -x "$peerdir/pace26check" ]; then
+        echo "note: no checker at $peerdir/pace26check" >&2
+        return 1
+    fi
+    printf '#p 2 3\n((1,2),3);\n(1,(2,3));\n' >"$work/probe.nw"
+    local p
+    for p in ttired unibremen; do
+        if [ ! -x "$(peer_bin "$p")" ]; then
+            echo "note: $p skipped, no binary at $(peer_bin "$p")" >&2
+            continue
+        fi
+        run_solver "$p" "$work/probe.nw" "$work/probe.sol" 5
+        check_solution "$work/probe.nw" "$work/probe.sol" 2
+        if [ "$status" != solved ]; then
+            echo "note: $p skipped, it does not start here (see $work/err: $(head -c 200 "$work/err" | tr '\n' ' '))" >&2
+            continue
+        fi
+        peers+=("$p")
+    done
+}
+
+peer_bin() {
+    case "$1" in
+    ttired) echo "$peerdir/ttired-combined-solver" ;;
+    unibremen) echo "$peerdir/unibremen-solver" ;;
+    esac
+}
+
+# run_solver <solver> <instance> <outfile> [cap]: one run pinned to core 1
+# under a CPU-time cap (and a wall-clock backstop of four times the cap, for
+# a run that waits rather than computes). Sets rc, cpu (user + system
+# seconds) and peak (KiB). Solvers: ours or ours-pace (-MAF --pace), ours-dist
+# (-rSPRDist on the instance file), ttired, unibremen.
+run_solver() {
+    local solver="$1" inst="$2" out="$3" c="${4:-$cap}"
+    local cmd
+    case "$solver" in
+    ours | ours-pace) cmd=("$ours" -MAF --pace "$inst") ;;
+    ours-dist) cmd=("$ours" -rSPRDist "$inst") ;;
+    ttired) cmd=("$(peer_bin ttired)") ;;
+    unibremen) cmd=("$(peer_bin unibremen)" --track exact) ;;
+    esac
+    /usr/bin/time -f '%U %S %M' -o "$work/time" \
+        timeout -s KILL $((4 * c + 30)) taskset -c 1 \
+        bash -c 'ulimit -t "$1"; shift; exec "$@"' _ "$c" "${cmd[@]}" \
+        <"$inst" >"$out" 2>"$work/err"
+    rc=$?
+    local u s m
+    read -r u s m < <(tail -n 1 "$work/time")
+    cpu=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+    peak="$m"
+    # Killed by the CPU cap (SIGKILL, or SIGXCPU where the soft limit is
+    # lower) or by the wall-clock backstop. The time the kernel accounts to
+    # the run can read below the cap when the machine is loaded, so the
+    # signal decides, not the figure.
+    timed_out=0
+    if [ "$rc" -eq 137 ] || [ "$rc" -eq 152 ]; then
+        timed_out=1
+    fi
+}
+
+# check_solution <instance> <solution> <optimum or ->: after run_solver, sets
+# status (solved, timeout, invalid, wrong-k, error; valid when no optimum is
+# given) and k (trees printed, as the checker counts them; "-" when there is
+# none).
+check_solution() {
+    local inst="$1" sol="$2" opt="$3"
+    k="-"
+    if [ "$timed_out" = 1 ]; then
+        status=timeout
+        return
+    fi
+    local verdict
+    verdict=$("$peerdir/pace26check" "$inst" "$sol" 2>&1 | tr '\n' ' ')
+    if [[ "$verdict" =~ VALID\ ([0-9]+) ]] && [[ "$verdict" != *INVALID* ]]; then
+        k="${BASH_REMATCH[1]}"
+        if [ "$opt" = "-" ]; then
+            status=valid
+        elif [ "$k" != "$opt" ]; then
+            status=wrong-k
+        else
+            status=solved
+        fi
+    elif [ "$rc" -ne 0 ]; then
+        status=error
+    else
+        status=invalid
+    fi
+}
+
+# quartiles: the lower quartile, median and upper quartile (linear
+# interpolation) of the numbers on standard input, one a line; "-" when
+# there are none.
+quartiles() {
+    sort -g | awk '{ v[NR] = $1 }
+        function q(p,   h, i) { h = (NR - 1) * p + 1; i = int(h); return (i >= NR) ? v[NR] : v[i] + (h - i) * (v[i + 1] - v[i]) }
+        END { if (NR == 0) print "- - -"; else printf "%.2f %.2f %.2f\n", q(0.25), q(0.5), q(0.75) }'
+}
