@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/deadline.h"
 #include "core/fatal.h"
 #include "core/job.h"
 #include "input/treeprep.h"
@@ -42,12 +43,12 @@ bool wholeNumber(const std::string& s, long long lo, long long hi, long long& ou
 
 bool isBatchInvocation(int argc, char** argv) {
     if (argc < 3) return false;
-    const int f = flagIndex(argv[2]);
-    if (f < 0) return false;
-    if (f < kOwnFlags) return true;
-    for (int a = 3; a < argc; ++a)
+    for (int a = 2; a < argc; ++a)
         if (std::strcmp(argv[a], "--pairwise") == 0 || std::strcmp(argv[a], "--against") == 0) return true;
-    return false;
+    // Single runs take --time-limit and the tree flags too; the other batch
+    // flags right after the option still mean a batch run (that lacks a mode).
+    const int f = flagIndex(argv[2]);
+    return f >= 2 && f < kOwnFlags && std::strcmp(argv[2], "--time-limit") != 0;
 }
 
 BatchOptions parseBatchOptions(int argc, char** argv) {
@@ -100,15 +101,10 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
                             value.c_str());
             o.jobs = static_cast<int>(n);
             break;
-        case 4: {
-            errno = 0;
-            char* end = nullptr;
-            double s = std::strtod(value.c_str(), &end);
-            if (value.empty() || errno != 0 || *end != '\0' || !std::isfinite(s) || s <= 0 || s > 1e9)
+        case 4:
+            if (!secondsFromText(value, &o.timeLimit))
                 inputErrorf("--time-limit takes a number of seconds above 0, not '%s'.\n", value.c_str());
-            o.timeLimit = s;
             break;
-        }
         case 5: {
             const size_t slash = value.find('/');
             long long k = 0, m = 0;

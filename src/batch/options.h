@@ -25,9 +25,9 @@ struct BatchOptions {
     TreePrep prep; // --collapse-support, --root
 };
 
-// Whether the arguments ask for a batch run: a batch flag right after the
-// option, or a tree flag there and --pairwise or --against later. Any other
-// command line keeps its old meaning.
+// Whether the arguments ask for a batch run: --pairwise or --against
+// anywhere, or --out, --jobs or --shard right after the option. Any other
+// command line (--time-limit included) is a single run.
 bool isBatchInvocation(int argc, char** argv);
 
 // Reads the command line of a batch run. Throws Failure with a one-line

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/fatal.h"
+#include "core/greedyforest.h"
 #include "input/loader.h"
 #include "twotree/bestroot.h"
 #include "twotree/driver2.h"
@@ -88,4 +89,15 @@ void PairSolver::solveRestricted(const std::string& a, const std::string& b, Pai
     }
     // The context is gone; what the abandoned search still held goes now.
     if (abandoned) releaseThreadNodes();
+    if (row.status == "timeout" && !bestRoot_) row.upper = std::to_string(greedyUpper(a, b));
+}
+
+// The size of a greedy forest of the pair (acyclic for the hybridization
+// number), on trees loaded afresh: an upper bound on the value, without a
+// time limit of its own (the greedy bounds its work).
+long long PairSolver::greedyUpper(const std::string& a, const std::string& b) const {
+    Context c;
+    loadTrees(c, a + "\n" + b + "\n");
+    const LeafGroups forest = greedyForest(c, isAcyclicJob(job_) || job_ == kLB, c.deadline);
+    return static_cast<long long>(forest.size()) - 1;
 }

@@ -22,6 +22,7 @@ public:
 
 private:
     void solveRestricted(const std::string& a, const std::string& b, PairRow& row);
+    long long greedyUpper(const std::string& a, const std::string& b) const;
 
     const TaxonTable& taxa_;
     Job job_;

@@ -6,7 +6,7 @@
 
 #include "core/fatal.h"
 
-const char* const kTableHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies";
+const char* const kTableHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies\tupper";
 
 PairList::PairList(long long trees, bool pairwise) : pairwise_(pairwise) {
     if (!pairwise) {
@@ -84,6 +84,8 @@ std::string formatRow(const PairRow& row) {
     out += buf;
     out += '\t';
     if (row.resolvedPolytomies >= 0) appendNumber(out, row.resolvedPolytomies);
+    out += '\t';
+    out += row.upper;
     out += '\n';
     return out;
 }
@@ -112,7 +114,7 @@ ResumePoint readResumePoint(const std::string& file, const PairList& pairs, long
         if (first + rows >= last) notOurTable(file, "it holds more rows than this run's pairs");
         const auto [i, j] = pairs.at(first + rows);
         const std::string want = pairFields(i, j) + '\t';
-        if (line.compare(0, want.size(), want) != 0 || std::count(line.begin(), line.end(), '\t') != 6)
+        if (line.compare(0, want.size(), want) != 0 || std::count(line.begin(), line.end(), '\t') != 7)
             notOurTable(file,
                         "row " + std::to_string(rows + 1) + " is not the pair " + pairFields(i, j, " "));
         ++rows;

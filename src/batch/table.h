@@ -34,6 +34,7 @@ struct PairRow {
     std::string status;     // ok, timeout, too-few-shared-taxa, error: ...
     double seconds = 0;
     int resolvedPolytomies = -1; // -1: not known
+    std::string upper;           // after a timeout: a number the value does not exceed; else empty
 };
 
 // The row as written, with its newline.

@@ -2,9 +2,19 @@
 // calls tick(), and every so many calls the clock is read; past the limit the
 // search is abandoned by throwing DeadlineReached, which the caller that set
 // the limit catches. Off unless set, and then one untaken branch per copy.
+// A single run also stops early when asked to (SIGINT): the handler only sets
+// stopRequested, which the next clock reading sees.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+// Set from a signal handler; never cleared.
+inline volatile std::sig_atomic_t stopRequested = 0;
 
 struct DeadlineReached {};
 
@@ -12,15 +22,29 @@ class Deadline {
 public:
     using Clock = std::chrono::steady_clock;
 
-    void set(Clock::time_point at) {
+    // firstCheck: ticks before the clock is first read; every: ticks between
+    // later readings. A single run reads it at once, so that a limit already
+    // past stops any search, and often, since a node of some searches costs
+    // far more than a copy; the batch mode lets every pair make some
+    // progress first.
+    void set(Clock::time_point at, int firstCheck = kCallsPerCheck, int every = kCallsPerCheck) {
         on_ = true;
         at_ = at;
-        countdown_ = kCallsPerCheck;
+        countdown_ = firstCheck;
+        every_ = every;
+    }
+    // From now, seconds later.
+    void setAfter(double seconds, int firstCheck = kCallsPerCheck, int every = kCallsPerCheck) {
+        set(Clock::now() +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+            firstCheck, every);
     }
     bool on() const { return on_; }
     void tick() {
         if (on_ && --countdown_ <= 0) check();
     }
+    // Whether the limit has passed (or a stop was asked for), without throwing.
+    bool expired() const { return on_ && (stopRequested != 0 || Clock::now() >= at_); }
 
 private:
     // A copy costs at least a microsecond or so: the clock is read a few
@@ -28,11 +52,23 @@ private:
     static constexpr int kCallsPerCheck = 2048;
 
     void check() {
-        countdown_ = kCallsPerCheck;
-        if (Clock::now() >= at_) throw DeadlineReached{};
+        countdown_ = every_;
+        if (stopRequested != 0 || Clock::now() >= at_) throw DeadlineReached{};
     }
 
     bool on_ = false;
     int countdown_ = kCallsPerCheck;
+    int every_ = kCallsPerCheck;
     Clock::time_point at_{};
 };
+
+// The value of --time-limit: seconds above 0 (decimals allowed, at most 1e9,
+// so that the clock cannot overflow), the whole text taken; false otherwise.
+inline bool secondsFromText(const std::string& text, double* out) {
+    errno = 0;
+    char* end = nullptr;
+    const double s = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(s) || s <= 0 || s > 1e9) return false;
+    *out = s;
+    return true;
+}

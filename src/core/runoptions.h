@@ -37,4 +37,7 @@ struct RunOptions {
     bool wantsNetworks() const { return !networkOut.empty() || !drawOut.empty(); }
     // --collapse-support, --root: gene trees as tree builders write them.
     TreePrep prep;
+    // --time-limit: seconds after which the search stops and the bounds it
+    // has are printed instead of the answer (0: no limit).
+    double timeLimit = 0;
 };

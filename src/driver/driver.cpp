@@ -9,8 +9,10 @@
 #include "batch/options.h"
 #include "bounds/lowerbound.h"
 #include "core/fatal.h"
+#include "core/greedyforest.h"
 #include "core/job.h"
 #include "core/paceforest.h"
+#include "driver/anytime.h"
 #include "driver/checknetwork.h"
 #include "driver/flags.h"
 #include "input/input.h"
@@ -93,6 +95,11 @@ int run(Context& c, int argc, char** argv) {
     const TreePrep& prep = c.options.prep;
     if (prep.root == TreePrep::Root::Best && job != kHN && job != kRSPRDist)
         inputError("--root best works only with -rSPRDist and -HN.");
+    if (c.options.timeLimit > 0) {
+        if (prep.root == TreePrep::Root::Best) inputError("--time-limit does not work with --root best.");
+        c.deadline.setAfter(c.options.timeLimit, 1, 64);
+        stopOnInterrupt();
+    }
     int noILP = 0, timeBound = -1;
     if (words == 2) {
         if (!parseTimeBound(flags.positional[1].c_str(), &timeBound))
@@ -107,19 +114,43 @@ int run(Context& c, int argc, char** argv) {
         runBestRooting(c, job, text);
     } else {
         loadTrees(c, text);
-        if (c.options.pace) {
-            detachRootLeaf(c);
-            return solvePace(c);
+        // The upper bound of a run that may stop, built before the search
+        // reshapes anything, in a quarter of the time at most: the rest is
+        // the search's, for the lower bound.
+        LeafGroups upper;
+        if (c.deadline.on()) {
+            Deadline greedyTime;
+            greedyTime.setAfter(c.options.timeLimit / 4);
+            upper = greedyForest(c, isAcyclicJob(job), greedyTime);
         }
-        keepInputTrees(c);
-        if (c.numTrees == 2) {
-            twotree::for2trees(c, job == kLB ? kHN : job);
-        } else {
-            if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-            if (job == kLB)
-                lowerBound(c, noILP, timeBound);
+        try {
+            if (c.options.pace) {
+                detachRootLeaf(c);
+                return solvePace(c);
+            }
+            keepInputTrees(c);
+            if (c.numTrees == 2) {
+                twotree::for2trees(c, job == kLB ? kHN : job);
+            } else {
+                if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
+                if (job == kLB)
+                    lowerBound(c, noILP, timeBound);
+                else
+                    multi::forMultiTrees(c);
+            }
+        } catch (const DeadlineReached&) {
+            if (c.options.pace)
+                reportStopPace(c, std::move(upper));
             else
-                multi::forMultiTrees(c);
+                reportStop(c, upper);
+            // What the abandoned search still held; the input trees are not
+            // among these records.
+            releaseThreadNodes();
+            if (c.options.pace) {
+                c.lca.release();
+                if (c.memo.alive()) c.memo.clear();
+                return 0;
+            }
         }
     }
     c.lca.release();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/deadline.h"
 #include "core/fatal.h"
 #include "input/treeprep.h"
 
@@ -37,6 +38,12 @@ const FlagRow kRows[] = {
      [](RunOptions& o, const std::string& v) { setCollapseSupport(o.prep, v); }},
     {"--root", true, [](Job) { return true; }, "every option",
      [](RunOptions& o, const std::string& v) { setRoot(o.prep, v); }},
+    // -LB has its own time bound (the last argument).
+    {"--time-limit", true, [](Job j) { return j != kLB; }, "-HN, -MAAF, -MAAFs, -rSPRDist, -MAF and -MAFs",
+     [](RunOptions& o, const std::string& v) {
+         if (!secondsFromText(v, &o.timeLimit))
+             inputErrorf("--time-limit takes a number of seconds above 0, not '%s'.\n", v.c_str());
+     }},
 };
 
 const FlagRow* rowNamed(const char* arg) {

@@ -46,7 +46,10 @@ int hybNumber(Context& c, headPairType* hpp, int* intArray) {
     }
     const int first = bound;
     c.deepestTip = false;
-    while (hybNumber2(c, hpp, bound, intArray) != 1) c.deepestTip = ++bound > first;
+    while (hybNumber2(c, hpp, bound, intArray) != 1) {
+        c.deepestTip = ++bound > first;
+        c.provenCurrent = bound;
+    }
     c.deepestTip = false;
     return bound;
 }

@@ -34,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-const std::string kHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies";
+const std::string kHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies\tupper";
 
 std::string data(const std::string& name) { return std::string(VORNIX_TEST_DATA) + "/batch/" + name; }
 
@@ -77,7 +77,7 @@ std::string masked(const std::string& table) {
     std::string out;
     for (const std::string& line : lines(table)) {
         std::vector<std::string> f = fields(line);
-        if (f.size() == 7 && f[0] != "i") f[5] = "-";
+        if (f.size() == 8 && f[0] != "i") f[5] = "-";
         for (size_t k = 0; k < f.size(); ++k) out += (k ? "\t" : "") + f[k];
         out += '\n';
     }
@@ -175,7 +175,7 @@ TEST(BatchValues, EqualSinglePairRunsOnTheRestrictedPair) {
         int polytomyRows = 0, partialRows = 0;
         for (size_t r = 1; r < rows.size(); ++r) {
             const std::vector<std::string> f = fields(rows[r]);
-            ASSERT_EQ(f.size(), 7u) << rows[r];
+            ASSERT_EQ(f.size(), 8u) << rows[r];
             const GeneTree& a = trees[std::stoi(f[0])];
             const GeneTree& b = trees[std::stoi(f[1])];
             const Restricted pair = restrictedPair(a, b, taxa);
@@ -391,12 +391,14 @@ TEST(BatchRun, ResumesAfterAKill) {
     for (const std::string& line : lines(masked(resumed))) {
         std::vector<std::string> f = fields(line);
         if (f[4] == "timeout" && f[3].rfind(">=", 0) == 0) f[3] = ">=k";
+        if (f[4] == "timeout" && !f[7].empty()) f[7] = "u";
         for (size_t k = 0; k < f.size(); ++k) shape += (k ? "\t" : "") + f[k];
         shape += '\n';
     }
     EXPECT_EQ(shape,
               kHeader +
-                  "\n0\t1\t150\t>=k\ttimeout\t-\t0\n0\t2\t150\t1\tok\t-\t0\n1\t2\t150\t>=k\ttimeout\t-\t0\n");
+                  "\n0\t1\t150\t>=k\ttimeout\t-\t0\tu\n0\t2\t150\t1\tok\t-\t0\t\n1\t2\t150\t>=k\ttimeout\t-"
+                  "\t0\tu\n");
 }
 
 TEST(BatchRun, RefusesATableOfAnotherRun) {
@@ -427,6 +429,9 @@ TEST(BatchRun, APairOverTheTimeLimitReportsItsProvenBound) {
         EXPECT_EQ(f[4], "timeout") << rows[r];
         ASSERT_EQ(f[3].substr(0, 2), ">=") << rows[r];
         EXPECT_GE(std::stoi(f[3].substr(2)), 1) << rows[r];
+        // The greedy forest's size: the value, found 60 moves apart, lies between.
+        ASSERT_FALSE(f[7].empty()) << rows[r];
+        EXPECT_GE(std::stoi(f[7]), std::stoi(f[3].substr(2))) << rows[r];
         EXPECT_LT(std::stod(f[5]), 30) << rows[r];
     }
     EXPECT_EQ(fields(rows[2])[3], "1");
@@ -438,12 +443,12 @@ TEST(BatchRun, AFailedPairStaysInItsRow) {
     writeFile(trees, "((A,B),(C,D));\n((A,A),(C,D));\n((A,B),C);\n(X,(Y,A));\n");
     EXPECT_EQ(masked(table({"-rSPRDist", "--pairwise", trees})),
               kHeader + "\n" +
-                  "0\t1\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\n"
-                  "0\t2\t3\t0\tok\t-\t0\n"
-                  "0\t3\t1\t\ttoo-few-shared-taxa\t-\t0\n"
-                  "1\t2\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\n"
-                  "1\t3\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\n"
-                  "2\t3\t1\t\ttoo-few-shared-taxa\t-\t0\n");
+                  "0\t1\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\t\n"
+                  "0\t2\t3\t0\tok\t-\t0\t\n"
+                  "0\t3\t1\t\ttoo-few-shared-taxa\t-\t0\t\n"
+                  "1\t2\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\t\n"
+                  "1\t3\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\t\n"
+                  "2\t3\t1\t\ttoo-few-shared-taxa\t-\t0\t\n");
 }
 
 TEST(BatchCli, RefusesWhatItCannotRunWithOneLine) {

@@ -1,0 +1,81 @@
+#include "driver/anytime.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+#include "core/fatal.h"
+#include "core/sortall.h"
+#include "network/output.h"
+
+namespace {
+
+extern "C" void onInterrupt(int) { stopRequested = 1; }
+
+// What the search had proven when it stopped, in the unit of the job's
+// answer (cuts: rSPR distance, hybridization number, size of an MAF/MAAF).
+long long provenLowerBound(const Context& c) {
+    if (c.numTrees == 2) return c.provenFinished + c.provenCurrent;
+    // Three or more trees: the value search keeps its proven number of
+    // trees less one; a deepening has failed at every bound below gBound
+    // (or started there, from the value search's number).
+    return std::max<long long>(c.provenCurrent, c.gBound);
+}
+
+// The forest as the engines print it: each group in the order of tree 0.
+void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
+    const bool two = c.numTrees == 2;
+    std::printf("\n********** Start of Solution 1 *********\n");
+    std::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
+    std::vector<int>& a = c.intArray;
+    int at = 0;
+    for (const std::vector<int>& g : forest) {
+        const int first = at;
+        for (int x : g) a[at++] = x;
+        quickSort(a.data(), first, at - 1, 0, c.direct);
+        std::printf("( ");
+        for (int i = first; i < at; ++i)
+            std::printf("%s ", a[i] < c.leaves ? c.wordList[a[i] - 1].c_str() : "dummy");
+        std::printf(") ");
+        a[at++] = 0;
+    }
+    a[at] = -1;
+    std::printf("\n");
+    if (printsNetworks(c.job)) {
+        std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
+        std::printf("with the minimum number of reticulation vertices is:\n");
+        // The abandoned search may have left the oracle of its own pair.
+        c.lca.release();
+        if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
+        constructNetMulti(c, 0);
+    }
+    std::printf("********** End of Solution 1 **********\n\n");
+}
+
+} // namespace
+
+void stopOnInterrupt() {
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND; // the second SIGINT takes the default action
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void reportStop(Context& c, const LeafGroups& upper) {
+    const long long u = static_cast<long long>(upper.size()) - 1;
+    std::printf("\nStopped at the time limit.\n");
+    std::printf("Lower bound: %lld\n", provenLowerBound(c));
+    std::printf("Upper bound: %lld\n", u);
+    if (c.job == kMAF || c.job == kMAAF) printForest(c, upper, c.job == kMAAF);
+    std::fflush(stdout);
+}
+
+void reportStopPace(const Context& c, LeafGroups upper) {
+    LeafGroups taxa;
+    for (std::vector<int>& g : upper) {
+        std::erase(g, c.leaves);
+        if (!g.empty()) taxa.push_back(std::move(g));
+    }
+    printPaceForest(c, taxa);
+}
