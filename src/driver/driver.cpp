@@ -64,11 +64,10 @@ bool parseTimeBound(const char* s, int* out) {
 }
 
 // -MAF --pace: the forest alone, in the PACE form; nothing else is printed.
-int solvePace(Context& c) {
+void solvePace(Context& c) {
     // The value search of any number of trees finds the forest; with two
     // trees its bound is the exact two-tree value, so it walks straight down.
     printPaceForest(c, multi::mafForest(c));
-    return 0;
 }
 
 // --root best: the second tree rooted on each of its branches in turn, the
@@ -80,6 +79,52 @@ void runBestRooting(Context& c, Job job, const std::string& text) {
     std::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
     loadTrees(c, trees[0] + "\n" + best.rooted + "\n");
     twotree::for2trees(c, job);
+}
+
+// The job on the loaded trees. With a time limit, a greedy forest is built
+// first as the upper bound of a run that stops. True when the run has said
+// all it says (the PACE form prints nothing more).
+bool solveLoaded(Context& c, Job job, int noILP, int timeBound) {
+    // The upper bound, built before the search reshapes anything, in a
+    // quarter of the time at most: the rest is the search's, for the lower
+    // bound.
+    LeafGroups upper;
+    if (c.deadline.on()) {
+        Deadline greedyTime;
+        greedyTime.setAfter(c.options.timeLimit / 4);
+        upper = greedyForest(c, isAcyclicJob(job), greedyTime);
+    }
+    try {
+        if (c.options.pace) {
+            detachRootLeaf(c);
+            solvePace(c);
+            return true;
+        }
+        keepInputTrees(c);
+        if (c.numTrees == 2) {
+            twotree::for2trees(c, job == kLB ? kHN : job);
+        } else {
+            if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
+            if (job == kLB)
+                lowerBound(c, noILP, timeBound);
+            else
+                multi::forMultiTrees(c);
+        }
+    } catch (const DeadlineReached&) {
+        if (c.options.pace)
+            reportStopPace(c, std::move(upper));
+        else
+            reportStop(c, upper);
+        // What the abandoned search still held; the input trees are not
+        // among these records.
+        releaseThreadNodes();
+        if (c.options.pace) {
+            c.lca.release();
+            if (c.memo.alive()) c.memo.clear();
+            return true;
+        }
+    }
+    return false;
 }
 
 int run(Context& c, int argc, char** argv) {
@@ -114,44 +159,7 @@ int run(Context& c, int argc, char** argv) {
         runBestRooting(c, job, text);
     } else {
         loadTrees(c, text);
-        // The upper bound of a run that may stop, built before the search
-        // reshapes anything, in a quarter of the time at most: the rest is
-        // the search's, for the lower bound.
-        LeafGroups upper;
-        if (c.deadline.on()) {
-            Deadline greedyTime;
-            greedyTime.setAfter(c.options.timeLimit / 4);
-            upper = greedyForest(c, isAcyclicJob(job), greedyTime);
-        }
-        try {
-            if (c.options.pace) {
-                detachRootLeaf(c);
-                return solvePace(c);
-            }
-            keepInputTrees(c);
-            if (c.numTrees == 2) {
-                twotree::for2trees(c, job == kLB ? kHN : job);
-            } else {
-                if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-                if (job == kLB)
-                    lowerBound(c, noILP, timeBound);
-                else
-                    multi::forMultiTrees(c);
-            }
-        } catch (const DeadlineReached&) {
-            if (c.options.pace)
-                reportStopPace(c, std::move(upper));
-            else
-                reportStop(c, upper);
-            // What the abandoned search still held; the input trees are not
-            // among these records.
-            releaseThreadNodes();
-            if (c.options.pace) {
-                c.lca.release();
-                if (c.memo.alive()) c.memo.clear();
-                return 0;
-            }
-        }
+        if (solveLoaded(c, job, noILP, timeBound)) return 0;
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();

@@ -122,6 +122,9 @@ private:
     void computeRoots(State& s);
     void pendants(State& s, int j, int a, int c, std::vector<int>& out);
     int pairwiseBound(const Instance& in);
+    // The run's deadline for the two-tree searches, when one is set (a set
+    // one makes them deepen one step at a time).
+    Deadline* deadline() const { return c_.deadline.on() ? &c_.deadline : nullptr; }
     bool pairsExceed(State& s, int k);
     int emitRestricted(const F& f, int v, int j);
 
@@ -531,7 +534,7 @@ bool Solver::pairsExceed(State& s, int k) {
                 emitRestricted(fj, r, j);
             }
             const bool last = ci + 1 == tops_.size();
-            used += 1 + twotree::flatPairValue(t1_, f2_, left - 1, last);
+            used += 1 + twotree::flatPairValue(t1_, f2_, left - 1, last, deadline());
             if (used > budget - static_cast<int>(tops_.size() - ci - 1)) {
                 lastPruner_ = j;
                 return true;
@@ -693,7 +696,8 @@ int Solver::pairwiseBound(const Instance& in) {
     int best = 1;
     for (int i = 0; i < t_; ++i)
         for (int j = i + 1; j < t_; ++j)
-            best = std::max(best, 1 + twotree::flatPairValue(in.trees[i], in.trees[j], kNoCap));
+            best = std::max(best,
+                            1 + twotree::flatPairValue(in.trees[i], in.trees[j], kNoCap, false, deadline()));
     return best;
 }
 

@@ -77,7 +77,7 @@ int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Dea
 }
 
 int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap,
-                  bool onlyWithin) {
+                  bool onlyWithin, Deadline* deadline) {
     struct Work {
         ValueState state;
         std::vector<int> at; // label -> forest-2 leaf
@@ -107,7 +107,7 @@ int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVerte
     s.root1 = 0;
     s.prot.assign(s.t1.size(), 0);
     MafValueStats local;
-    w.solver.reset(&local, nullptr);
+    w.solver.reset(&local, deadline);
     if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap) ? 0 : cap + 1;
     return w.solver.exact(s, std::min(cap, kCapMax));
 }

@@ -58,7 +58,8 @@ struct FlatVertex {
 // above cap. For the multi-tree search, which keeps its forests as arrays.
 // onlyWithin: 0 stands for any number up to cap (a search that stops at its
 // first forest, cheaper when only "above cap or not" matters).
+// A deadline, when given, is ticked at every search node.
 int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap,
-                  bool onlyWithin = false);
+                  bool onlyWithin = false, Deadline* deadline = nullptr);
 
 } // namespace twotree
