@@ -43,6 +43,10 @@ public:
     void tick() {
         if (on_ && --countdown_ <= 0) check();
     }
+    // Reads the clock now: for steps that cost far more than a search node.
+    void checkNow() {
+        if (on_) check();
+    }
     // Whether the limit has passed (or a stop was asked for), without throwing.
     bool expired() const { return on_ && (stopRequested != 0 || Clock::now() >= at_); }
 

@@ -534,6 +534,7 @@ bool Solver::pairsExceed(State& s, int k) {
                 emitRestricted(fj, r, j);
             }
             const bool last = ci + 1 == tops_.size();
+            c_.deadline.checkNow();
             used += 1 + twotree::flatPairValue(t1_, f2_, left - 1, last, deadline());
             if (used > budget - static_cast<int>(tops_.size() - ci - 1)) {
                 lastPruner_ = j;
@@ -695,9 +696,13 @@ bool Solver::search(int depth, int k) {
 int Solver::pairwiseBound(const Instance& in) {
     int best = 1;
     for (int i = 0; i < t_; ++i)
-        for (int j = i + 1; j < t_; ++j)
+        for (int j = i + 1; j < t_; ++j) {
+            // A pair of large trees may take long before its first node.
+            c_.deadline.checkNow();
             best = std::max(best,
                             1 + twotree::flatPairValue(in.trees[i], in.trees[j], kNoCap, false, deadline()));
+            if (reportProven_) c_.provenCurrent = std::max(c_.provenCurrent, best - 1);
+        }
     return best;
 }
 
