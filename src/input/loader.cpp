@@ -170,10 +170,7 @@ void loadTrees(Context& c, const std::string& text) {
     }
     buildInputTrees(c, edgeFiles);
     std::fputs(warnings.c_str(), stdout);
-    if (numTrees == 2) {
-        c.hq.head[0] = c.hqq[0];
-        c.hq.head[1] = c.hqq[1];
-    }
+    setHeadPair(c);
 }
 
 void detachRootLeaf(Context& c) {
@@ -190,6 +187,11 @@ void detachRootLeaf(Context& c) {
         top->next = top->prev = top;
         c.hqq[j] = root;
     }
+    setHeadPair(c);
+    for (int j = 0; j < c.numTrees; ++j) postOrder2(c.hqq[j], 1);
+}
+
+void setHeadPair(Context& c) {
     if (c.numTrees == 2) {
         c.hq.head[0] = c.hqq[0];
         c.hq.head[1] = c.hqq[1];
@@ -197,5 +199,4 @@ void detachRootLeaf(Context& c) {
         c.hq.head[0] = c.hqq[c.numTrees - 1];
         c.hq.head[1] = c.hqq[0];
     }
-    for (int j = 0; j < c.numTrees; ++j) postOrder2(c.hqq[j], 1);
 }

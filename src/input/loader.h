@@ -27,6 +27,10 @@ void loadTrees(Context& c, const std::string& text);
 // the shared arrays. Ends the run with the loader's lines on a bad file.
 void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles);
 
+// The pair the engines start from: two trees (first, second), more (last,
+// first).
+void setHeadPair(Context& c);
+
 // Takes the extra root leaf off every input tree: each tree's old root becomes
 // its root, and the leaf and the vertex above both stay as unlinked records.
 // Searches then find agreement forests whose trees need not reach the root.

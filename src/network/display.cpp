@@ -24,28 +24,6 @@ struct Span {
     }
 };
 
-// Children before parents.
-std::vector<int> bottomUp(const Network& n) {
-    std::vector<int> order;
-    std::vector<char> seen(n.v.size(), 0);
-    std::vector<std::pair<int, size_t>> stack{{n.root, 0}};
-    seen[n.root] = 1;
-    while (!stack.empty()) {
-        auto& [u, k] = stack.back();
-        if (k == n.v[u].children.size()) {
-            order.push_back(u);
-            stack.pop_back();
-            continue;
-        }
-        const int ch = n.v[u].children[k++];
-        if (!seen[ch]) {
-            seen[ch] = 1;
-            stack.push_back({ch, 0});
-        }
-    }
-    return order;
-}
-
 class Clusters {
 public:
     Clusters(const Network& n, const TreeClusters& t)
@@ -220,4 +198,25 @@ std::optional<std::vector<int>> findDisplay(const Network& n, const TreeClusters
     }
     if (!s.check(-1) || !s.run(0)) return std::nullopt;
     return s.kept;
+}
+
+std::vector<int> bottomUp(const Network& n) {
+    std::vector<int> order;
+    std::vector<char> seen(n.v.size(), 0);
+    std::vector<std::pair<int, size_t>> stack{{n.root, 0}};
+    seen[n.root] = 1;
+    while (!stack.empty()) {
+        auto& [u, k] = stack.back();
+        if (k == n.v[u].children.size()) {
+            order.push_back(u);
+            stack.pop_back();
+            continue;
+        }
+        const int ch = n.v[u].children[k++];
+        if (!seen[ch]) {
+            seen[ch] = 1;
+            stack.push_back({ch, 0});
+        }
+    }
+    return order;
 }

@@ -13,6 +13,9 @@
 
 #include "core/netgraph.h"
 
+// The vertices below the root, every child before its parents.
+std::vector<int> bottomUp(const Network& n);
+
 struct TreeClusters {
     std::unordered_map<std::string, int> rank; // taxon -> place in the tree's leaf order
     std::unordered_set<long long> intervals;   // every cluster as an interval of ranks, lo * taxa + hi

@@ -7,28 +7,13 @@
 
 #include "core/fatal.h"
 #include "input/input.h"
+#include "input/scanner.h"
 
 namespace {
 
 bool isDelimiter(char ch) {
-    switch (ch) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '\'':
-    case '"':
-    case ':':
-    case ';':
-    case ',':
-        return true;
-    default:
-        return false;
-    }
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ||
+           newick::isSpecial(static_cast<unsigned char>(ch));
 }
 
 class Reader {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "network/display.h"
+
 namespace {
 
 // A point on a layer: a vertex, or a bend of an edge that crosses the layer.
@@ -23,24 +25,8 @@ struct Layout {
 };
 
 std::vector<int> longestPathLayers(const Network& n) {
-    // children after parents: reverse of a post-order
-    std::vector<int> order;
-    std::vector<char> seen(n.v.size(), 0);
-    std::vector<std::pair<int, size_t>> stack{{n.root, 0}};
-    seen[n.root] = 1;
-    while (!stack.empty()) {
-        auto& [u, k] = stack.back();
-        if (k == n.v[u].children.size()) {
-            order.push_back(u);
-            stack.pop_back();
-            continue;
-        }
-        const int ch = n.v[u].children[k++];
-        if (!seen[ch]) {
-            seen[ch] = 1;
-            stack.push_back({ch, 0});
-        }
-    }
+    // children after parents
+    std::vector<int> order = bottomUp(n);
     std::reverse(order.begin(), order.end());
     std::vector<int> layer(n.v.size(), 0);
     for (int u : order)
