@@ -23,7 +23,10 @@
 //   forest, not every one. With different leaves in different forests it is
 //   wrong, and a test holds the smallest case.
 // - Clusters common to all trees are solved apart (see solveInstance).
-// These hold with or without the root leaf, for any number of trees.
+// These hold with or without the root leaf, for any number of trees, for the
+// number of plain agreement forests only: the acyclic jobs use the number as
+// the bound their own deepening starts from (an acyclic forest agrees, so it
+// is never smaller), and no job that prints every forest uses this search.
 #include "multitree/value.h"
 
 #include <algorithm>
