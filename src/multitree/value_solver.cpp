@@ -1,0 +1,618 @@
+// Why the rules keep a smallest agreement forest (blocks: the trees of a final
+// forest; a cherry: two leaves that are siblings in some forest F_i):
+// - A leaf alone in one forest is alone in the answer, so it is cut off in
+//   every forest (finished).
+// - Two leaves that are siblings in every forest end in one block: were they
+//   apart, one of them would be alone, and joining it to the other gives a
+//   forest with one tree fewer. They merge into one super-leaf. (This keeps
+//   every smallest forest, not every forest; the search only wants those.)
+// - A cherry (a, c) of F_i whose leaves lie in different components of some
+//   forest: a and c are in different blocks, and both blocks would pass
+//   through the parent of a and c in F_i, so one of them is alone. Branches:
+//   a alone; c alone with a kept from being alone (every forest with a alone
+//   lies in the first branch).
+// - A cherry (a, c) of F_i in one component of every forest: a alone; c alone
+//   with a kept; or a and c in one block. In the last case every subtree that
+//   hangs off the path between them in a forest is cut off: a leaf of that
+//   block in it would make a and c no siblings in the block's tree, and a
+//   block through the edge above it would meet the path.
+// - A cherry (a, c) of forest 0 in one component of every forest, with at
+//   most one subtree between a and c in each and the same leaves in each
+//   such subtree: that subtree is cut in every forest, one way only (an
+//   exchange keeps the size; see singlePendant). This keeps a smallest
+//   forest, not every one. With different leaves in different forests it is
+//   wrong, and a test holds the smallest case.
+// - Clusters common to all trees are solved apart (see solveInstance).
+// These hold with or without the root leaf, for any number of trees, for the
+// number of plain agreement forests only: the acyclic jobs use the number as
+// the bound their own deepening starts from (an acyclic forest agrees, so it
+// is never smaller), and no job that prints every forest uses this search.
+#include "multitree/value_solver.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace multi::flat {
+
+void FlatSolver::build(const Instance& in) {
+    n_ = in.n;
+    t_ = static_cast<int>(in.trees.size());
+    V_ = std::max(1, 2 * n_ - 1);
+    State s;
+    const size_t all = static_cast<size_t>(t_) * V_;
+    s.p.assign(all, kNone);
+    s.l.assign(all, kGone);
+    s.r.assign(all, kGone);
+    s.alive.assign(n_, 1);
+    s.prot.assign(n_, 0);
+    s.first.assign(n_, 1);
+    s.nextMember.assign(n_, kNone);
+    s.lastMember.resize(n_);
+    for (int x = 0; x < n_; ++x) s.lastMember[x] = x;
+    s.live.assign(t_, 1);
+    std::vector<int> index;
+    for (int j = 0; j < t_; ++j) {
+        const std::vector<twotree::FlatVertex>& tree = in.trees[j];
+        F f = forest(s, j);
+        // Leaves keep their numbers; inner vertices follow in array order.
+        index.assign(tree.size(), kNone);
+        int next = n_;
+        for (size_t v = 0; v < tree.size(); ++v) index[v] = tree[v].l < 0 ? tree[v].label : next++;
+        for (size_t v = 0; v < tree.size(); ++v) {
+            const int i = index[v];
+            if (tree[v].l < 0) {
+                f.l[i] = f.r[i] = kNone;
+                continue;
+            }
+            f.l[i] = index[tree[v].l];
+            f.r[i] = index[tree[v].r];
+            f.p[f.l[i]] = f.p[f.r[i]] = i;
+        }
+    }
+    s.aliveCount = n_;
+    stack_.clear();
+    stack_.push_back(std::move(s));
+    root_.assign(all, kNone);
+    stamp_.assign(V_, 0);
+    count_.assign(V_, 0);
+    inC_.assign(n_, 0);
+    open_.assign(V_, 0);
+}
+
+void FlatSolver::finish(State& s, int x) {
+    for (int j = 0; j < t_; ++j) {
+        F f = forest(s, j);
+        if (f.p[x] == kNone)
+            --s.live[j];
+        else
+            f.suppress(f.p[x], f.sibling(x));
+        f.l[x] = kGone;
+    }
+    s.alive[x] = 0;
+    --s.aliveCount;
+    ++s.finished;
+}
+
+// a and c are siblings in every forest: c joins a.
+void FlatSolver::merge(State& s, int a, int c) {
+    for (int j = 0; j < t_; ++j) {
+        F f = forest(s, j);
+        const int q = f.p[a];
+        f.suppress(q, a);
+        f.p[c] = kNone;
+        f.l[c] = kGone;
+    }
+    s.alive[c] = 0;
+    s.first[c] = 0;
+    --s.aliveCount;
+    s.prot[a] = 0; // a block of two or more leaves
+    s.nextMember[s.lastMember[a]] = c;
+    s.lastMember[a] = s.lastMember[c];
+}
+
+// Finishes every leaf alone in some forest and merges every common cherry,
+// until nothing changes. False when a leaf kept from being alone is alone.
+bool FlatSolver::reduce(State& s) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int x = 0; x < n_; ++x) {
+            if (!s.alive[x]) continue;
+            for (int j = 0; j < t_; ++j)
+                if (s.p[static_cast<size_t>(j) * V_ + x] == kNone) {
+                    if (s.prot[x]) return false;
+                    finish(s, x);
+                    changed = true;
+                    break;
+                }
+        }
+        const F f0 = forest(s, 0);
+        for (int x = 0; x < n_; ++x) {
+            if (!s.alive[x] || f0.p[x] == kNone) continue;
+            const int y = f0.sibling(x);
+            if (y >= n_ || y < x) continue;
+            bool everywhere = true;
+            for (int j = 1; j < t_ && everywhere; ++j) {
+                const F f = forest(s, j);
+                everywhere = f.p[x] != kNone && f.p[x] == f.p[y];
+            }
+            if (everywhere) {
+                merge(s, x, y);
+                changed = true;
+            }
+        }
+    }
+    return true;
+}
+
+// root_[j * V + x]: the root of the component of live leaf x in forest j.
+void FlatSolver::computeRoots(State& s) {
+    for (int j = 0; j < t_; ++j) {
+        const F f = forest(s, j);
+        int* root = root_.data() + static_cast<size_t>(j) * V_;
+        ++stampNow_;
+        for (int x = 0; x < n_; ++x) {
+            if (!s.alive[x]) continue;
+            // Walk up to a vertex whose root is known, then fill the path.
+            scratch_.clear();
+            int v = x;
+            while (stamp_[v] != stampNow_ && f.p[v] != kNone) {
+                scratch_.push_back(v);
+                v = f.p[v];
+            }
+            const int r = stamp_[v] == stampNow_ ? root[v] : v;
+            stamp_[v] = stampNow_;
+            root[v] = r;
+            for (int u : scratch_) {
+                stamp_[u] = stampNow_;
+                root[u] = r;
+            }
+        }
+    }
+}
+
+// Cuts that every agreement forest makes: in forest i, the edge above v when
+// no component of some forest j holds both a leaf below v and a leaf of v's
+// component outside it (no block can use that edge). With the leaves grouped
+// by their components in i and j, v is such a vertex unless it lies strictly
+// inside the span of a group, below the group's lowest common ancestor. Cuts
+// above a vertex whose parent is not such a vertex (or a root), so that no
+// cut moves another; the caller repeats until none is left. Returns whether
+// it cut.
+bool FlatSolver::freeCuts(State& s) {
+    computeRoots(s);
+    bool cut = false;
+    for (int i = 0; i < t_; ++i) {
+        const F f = forest(s, i);
+        const int* rootI = root_.data() + static_cast<size_t>(i) * V_;
+        for (int j = 0; j < t_; ++j) {
+            if (j == i) continue;
+            const int* rootJ = root_.data() + static_cast<size_t>(j) * V_;
+            groups_.clear();
+            for (int x = 0; x < n_; ++x)
+                if (s.alive[x]) groups_.emplace_back(static_cast<long long>(rootI[x]) * V_ + rootJ[x], x);
+            std::sort(groups_.begin(), groups_.end());
+            std::fill(open_.begin(), open_.end(), 0);
+            for (size_t g = 0; g < groups_.size();) {
+                size_t e = g;
+                while (e < groups_.size() && groups_[e].first == groups_[g].first) ++e;
+                const int m = static_cast<int>(e - g);
+                if (m > 1) {
+                    visited_.clear();
+                    for (size_t q = g; q < e; ++q)
+                        for (int v = groups_[q].second; v != kNone; v = f.p[v]) {
+                            if (count_[v]++ == 0) visited_.push_back(v);
+                        }
+                    for (int v : visited_) {
+                        if (count_[v] < m) open_[v] = 1;
+                        count_[v] = 0;
+                    }
+                }
+                g = e;
+            }
+            // Candidates: leaves and the vertices above them, walked once.
+            cuts_.clear();
+            ++stampNow_;
+            for (int x = 0; x < n_; ++x) {
+                if (!s.alive[x]) continue;
+                for (int v = x; f.p[v] != kNone && stamp_[v] != stampNow_; v = f.p[v]) {
+                    stamp_[v] = stampNow_;
+                    const int q = f.p[v];
+                    if (!open_[v] && (open_[q] || f.p[q] == kNone)) cuts_.push_back(v);
+                }
+            }
+            for (int v : cuts_) {
+                if (f.p[v] == kNone || f.l[v] == kGone) continue;
+                f.suppress(f.p[v], f.sibling(v));
+                f.p[v] = kNone;
+                ++s.live[i];
+                cut = true;
+            }
+            if (cut) return true; // the roots are stale now
+        }
+    }
+    return false;
+}
+
+// Groups the live leaves into classes, those in one component of every
+// forest (roots from computeRoots), into classes_. A leaf alone in its class
+// shares a tree with no other leaf: it is finished. Returns how many were,
+// or -1 when one of them was kept from being alone.
+int FlatSolver::classify(State& s) {
+    order_.clear();
+    for (int x = 0; x < n_; ++x)
+        if (s.alive[x]) order_.push_back(x);
+    auto key = [this](int x, int j) { return root_[static_cast<size_t>(j) * V_ + x]; };
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+        for (int j = 0; j < t_; ++j)
+            if (key(a, j) != key(b, j)) return key(a, j) < key(b, j);
+        return a < b;
+    });
+    auto same = [&](int a, int b) {
+        for (int j = 0; j < t_; ++j)
+            if (key(a, j) != key(b, j)) return false;
+        return true;
+    };
+    classes_ = 0;
+    lone_.clear();
+    for (size_t i = 0; i < order_.size();) {
+        size_t e = i + 1;
+        while (e < order_.size() && same(order_[i], order_[e])) ++e;
+        ++classes_;
+        if (e == i + 1) lone_.push_back(order_[i]);
+        i = e;
+    }
+    for (int x : lone_) {
+        if (s.prot[x]) return -1;
+        finish(s, x);
+    }
+    return static_cast<int>(lone_.size());
+}
+
+// A cherry (x, y) of forest 0 that lies in one component of every forest,
+// with at most one subtree between x and y in each, and the same leaves in
+// every such subtree: then some smallest forest cuts that subtree in every
+// forest (of two leaves that are apart one is alone, and swapping it with
+// the subtree's block keeps the forest's size). Fills pendantCut_ (forest,
+// subtree top) and pendantX_; needs fresh roots.
+bool FlatSolver::singlePendant(State& s) {
+    const F f0 = forest(s, 0);
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x] || f0.p[x] == kNone) continue;
+        const int y = f0.sibling(x);
+        if (y >= n_ || y < x) continue;
+        pendantCut_.clear();
+        refLeaves_.clear();
+        bool ok = true;
+        for (int j = 1; j < t_ && ok; ++j) {
+            const int* root = root_.data() + static_cast<size_t>(j) * V_;
+            if (root[x] != root[y]) {
+                ok = false;
+                break;
+            }
+            cuts_.clear();
+            pendants(s, j, x, y, cuts_);
+            if (cuts_.size() > 1) ok = false;
+            if (cuts_.size() != 1 || !ok) continue;
+            // The leaves of the subtree, sorted.
+            const F f = forest(s, j);
+            leavesHere_.clear();
+            scratch_.assign(1, cuts_[0]);
+            while (!scratch_.empty()) {
+                const int v = scratch_.back();
+                scratch_.pop_back();
+                if (v < n_)
+                    leavesHere_.push_back(v);
+                else
+                    scratch_.insert(scratch_.end(), {f.l[v], f.r[v]});
+            }
+            std::sort(leavesHere_.begin(), leavesHere_.end());
+            if (pendantCut_.empty())
+                refLeaves_ = leavesHere_;
+            else if (leavesHere_ != refLeaves_)
+                ok = false;
+            pendantCut_.emplace_back(j, cuts_[0]);
+        }
+        if (ok && !pendantCut_.empty()) {
+            pendantX_ = x;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The subtrees hanging off the path between leaves a and c in forest j (one
+// component).
+void FlatSolver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
+    const F f = forest(s, j);
+    ++stampNow_;
+    for (int v = a; v != kNone; v = f.p[v]) stamp_[v] = stampNow_;
+    int m = c;
+    while (stamp_[m] != stampNow_) m = f.p[m];
+    for (int u : {a, c})
+        for (; f.p[u] != m; u = f.p[u]) out.push_back(f.sibling(u));
+}
+
+// Forest j below v restricted to the leaves marked in inC_, appended to f2_;
+// returns its index there, or kNone when no marked leaf is below v.
+int FlatSolver::emitRestricted(const F& f, int v, int j) {
+    if (v < n_) {
+        if (inC_[v] != cMark_) return kNone;
+        f2_.push_back({kNone, kNone, kNone, v});
+        return static_cast<int>(f2_.size()) - 1;
+    }
+    const int a = emitRestricted(f, f.l[v], j);
+    const int b = emitRestricted(f, f.r[v], j);
+    if (a == kNone) return b;
+    if (b == kNone) return a;
+    f2_.push_back({kNone, a, b, -1});
+    const int id = static_cast<int>(f2_.size()) - 1;
+    f2_[a].p = f2_[b].p = id;
+    return id;
+}
+
+// Whether some other forest proves more than k trees: against forest 0,
+// each component of forest 0 needs as many trees as the two-tree value
+// search finds for it and the other forest restricted to its leaves.
+bool FlatSolver::pairsExceed(State& s, int k) {
+    const F f0 = forest(s, 0);
+    const int* root0 = root_.data();
+    tops_.clear();
+    ++stampNow_;
+    for (int x = 0; x < n_; ++x)
+        if (s.alive[x] && stamp_[root0[x]] != stampNow_) {
+            stamp_[root0[x]] = stampNow_;
+            tops_.push_back(root0[x]);
+        }
+    const int budget = k - s.finished;
+    // The forest that pruned last is tried first, and one more in turn:
+    // a value search costs far more than a node, so not every pair is asked.
+    const int tries[2] = {lastPruner_, 1 + static_cast<int>(nextPair_++ % static_cast<unsigned>(t_ - 1))};
+    for (int tr = 0; tr < 2; ++tr) {
+        const int j = tries[tr];
+        if (tr == 1 && j == tries[0]) break;
+        const F fj = forest(s, j);
+        const int* rootJ = root_.data() + static_cast<size_t>(j) * V_;
+        int used = 0;
+        for (size_t ci = 0; ci < tops_.size(); ++ci) {
+            const int left = budget - used - static_cast<int>(tops_.size() - ci - 1);
+            // Tree 1: the component, root first.
+            t1_.clear();
+            ++stampNow_;
+            scratch_.assign(1, tops_[ci]);
+            std::vector<int>& parentOf = visited_;
+            parentOf.assign(1, kNone);
+            while (!scratch_.empty()) {
+                const int v = scratch_.back();
+                const int par = parentOf.back();
+                scratch_.pop_back();
+                parentOf.pop_back();
+                const int id = static_cast<int>(t1_.size());
+                t1_.push_back({par, kNone, kNone, v < n_ ? v : -1});
+                if (par != kNone) (t1_[par].l == kNone ? t1_[par].l : t1_[par].r) = id;
+                if (v < n_) {
+                    inC_[v] = stampNow_;
+                } else {
+                    scratch_.push_back(f0.r[v]);
+                    parentOf.push_back(id);
+                    scratch_.push_back(f0.l[v]);
+                    parentOf.push_back(id);
+                }
+            }
+            // Forest 2: every component of forest j that holds its leaves.
+            f2_.clear();
+            cMark_ = stampNow_;
+            ++stampNow_;
+            for (size_t v = 0; v < t1_.size(); ++v) {
+                if (t1_[v].l != kNone) continue;
+                const int r = rootJ[t1_[v].label];
+                if (stamp_[r] == stampNow_) continue;
+                stamp_[r] = stampNow_;
+                emitRestricted(fj, r, j);
+            }
+            const bool last = ci + 1 == tops_.size();
+            c_.deadline.checkNow();
+            used += 1 + twotree::flatPairValue(t1_, f2_, left - 1, last, deadline());
+            if (used > budget - static_cast<int>(tops_.size() - ci - 1)) {
+                lastPruner_ = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool FlatSolver::tryChild(int depth, int k) { return search(depth + 1, k); }
+
+// Reduces until nothing changes: finished leaves, merges, free cuts and
+// leaves alone in their class. False when a kept leaf had to be alone.
+// Leaves the roots and classes of the state fresh when leaves remain.
+bool FlatSolver::settle(State& s) {
+    for (;;) {
+        do {
+            if (!reduce(s)) return false;
+        } while (s.aliveCount > 0 && t_ <= kFreeCutTrees && freeCuts(s));
+        if (s.aliveCount == 0) return true;
+        computeRoots(s);
+        const int lone = classify(s);
+        if (lone < 0) return false;
+        if (lone == 0) return true;
+    }
+}
+
+// Whether the bounds allow a forest of at most k trees below s; records a
+// split cherry (splitX_, splitY_; kNone when none) for the branching.
+bool FlatSolver::withinBounds(State& s, int k) {
+    // In each forest, every cherry split in another forest costs one more
+    // tree (one of its leaves ends alone), on top of the trees it has.
+    int bound = 0;
+    hitting_.clear();
+    splitX_ = splitY_ = kNone;
+    for (int i = 0; i < t_; ++i) {
+        const F f = forest(s, i);
+        int split = 0;
+        for (int x = 0; x < n_; ++x) {
+            if (!s.alive[x] || f.p[x] == kNone) continue;
+            const int y = f.sibling(x);
+            if (y >= n_ || y < x) continue;
+            for (int j = 0; j < t_; ++j) {
+                const int* root = root_.data() + static_cast<size_t>(j) * V_;
+                if (root[x] != root[y]) {
+                    ++split;
+                    hitting_.emplace_back(x, y);
+                    if (splitX_ == kNone || (s.prot[x] && !s.prot[splitX_])) splitX_ = x, splitY_ = y;
+                    break;
+                }
+            }
+        }
+        bound = std::max(bound, s.live[i] + split);
+    }
+    if (s.finished + bound > k) return false;
+    // Over all forests at once: the classes (leaves in one component of
+    // every forest) each need a tree, and of two leaves of a split cherry
+    // one is alone. Over a matching of such pairs, each alone leaf adds a
+    // tree to its class unless every leaf of the class is alone, which needs
+    // two pairs: at least half of the matching counts.
+    used_.assign(n_, 0);
+    int matched = 0;
+    for (auto [x, y] : hitting_)
+        if (!used_[x] && !used_[y]) {
+            used_[x] = used_[y] = 1;
+            ++matched;
+        }
+    if (s.finished + classes_ + (matched + 1) / 2 > k) return false;
+    return !pairsExceed(s, k);
+}
+
+// Cuts the subtrees that singlePendant found, one way only. The exchange
+// that shows it may leave alone a leaf of the cherry's component, so the
+// marks there are dropped.
+bool FlatSolver::cutSinglePendant(int depth, int k) {
+    State& kid = stack_[depth + 1];
+    kid = stack_[depth];
+    const int top = root_[pendantX_]; // in forest 0
+    for (int z = 0; z < n_; ++z)
+        if (kid.alive[z] && root_[z] == top) kid.prot[z] = 0;
+    for (auto [j, w] : pendantCut_) {
+        const F f = forest(kid, j);
+        f.suppress(f.p[w], f.sibling(w));
+        f.p[w] = kNone;
+        ++kid.live[j];
+    }
+    return tryChild(depth, k);
+}
+
+// The branches that leave a or b alone: a first, then b with a kept from
+// being alone (every forest with a alone lies in the first branch). A
+// protected leaf takes the second role.
+bool FlatSolver::branchAlone(int depth, int k, int& a, int& b) {
+    const State& s = stack_[depth];
+    if (s.prot[a] && !s.prot[b]) std::swap(a, b);
+    if (!s.prot[a]) {
+        stack_[depth + 1] = stack_[depth];
+        finish(stack_[depth + 1], a);
+        if (tryChild(depth, k)) return true;
+    }
+    if (stack_[depth].prot[b]) return false;
+    State& kid = stack_[depth + 1];
+    kid = stack_[depth];
+    kid.prot[a] = 1;
+    finish(kid, b);
+    return tryChild(depth, k);
+}
+
+// The cherry of forest 0 with the fewest subtrees between its leaves over
+// all forests (no cherry is split); false when there is none.
+bool FlatSolver::closestCherry(State& s, int& a, int& b) {
+    const F f0 = forest(s, 0);
+    size_t fewest = SIZE_MAX;
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x] || f0.p[x] == kNone) continue;
+        const int y = f0.sibling(x);
+        if (y >= n_ || y < x) continue;
+        cuts_.clear();
+        for (int j = 1; j < t_; ++j) pendants(s, j, x, y, cuts_);
+        if (cuts_.size() < fewest) {
+            fewest = cuts_.size();
+            a = x;
+            b = y;
+        }
+    }
+    return fewest != SIZE_MAX;
+}
+
+// The branch that keeps a and b in one tree: every subtree between them is
+// cut in every forest.
+bool FlatSolver::branchTogether(int depth, int k, int a, int b) {
+    State& kid = stack_[depth + 1];
+    kid = stack_[depth];
+    for (int j = 1; j < t_; ++j) {
+        cuts_.clear();
+        pendants(kid, j, a, b, cuts_);
+        const F f = forest(kid, j);
+        for (int w : cuts_) {
+            f.suppress(f.p[w], f.sibling(w));
+            f.p[w] = kNone;
+            ++kid.live[j];
+        }
+    }
+    return tryChild(depth, k);
+}
+
+bool FlatSolver::search(int depth, int k) {
+    if (stats_ != nullptr) ++stats_->nodes;
+    c_.deadline.tick();
+    if (stack_.size() <= static_cast<size_t>(depth) + 1) stack_.resize(depth + 2);
+    State& s = stack_[depth];
+    if (!settle(s)) return false;
+    if (s.aliveCount == 0) {
+        solved_ = depth;
+        return s.finished <= k;
+    }
+    if (s.finished + 1 > k || !withinBounds(s, k)) return false;
+    if (singlePendant(s)) return cutSinglePendant(depth, k);
+    int a = splitX_, b = splitY_;
+    if (a != kNone) return branchAlone(depth, k, a, b);
+    if (!closestCherry(s, a, b)) return false; // unreachable: leaves make a cherry
+    if (branchAlone(depth, k, a, b)) return true;
+    return branchTogether(depth, k, a, b);
+}
+
+// The fewest trees of a forest of any two of the trees: a lower bound, from
+// the two-tree value search.
+int FlatSolver::pairwiseBound(const Instance& in) {
+    int best = 1;
+    for (int i = 0; i < t_; ++i)
+        for (int j = i + 1; j < t_; ++j) {
+            // A pair of large trees may take long before its first node.
+            c_.deadline.checkNow();
+            best = std::max(best,
+                            1 + twotree::flatPairValue(in.trees[i], in.trees[j], kNoCap, false, deadline()));
+            if (reportProven_) c_.provenCurrent = std::max(c_.provenCurrent, best - 1);
+        }
+    return best;
+}
+
+int FlatSolver::run(const Instance& in, Blocks* forest) {
+    build(in);
+    int k = pairwiseBound(in);
+    // provenCurrent: the least number of trees, less one, not ruled out yet.
+    if (reportProven_) c_.provenCurrent = k - 1;
+    while (!search(0, k)) {
+        ++k;
+        if (reportProven_) c_.provenCurrent = k - 1;
+    }
+    if (forest != nullptr) {
+        // The state that succeeded has every leaf finished: its super-leaves
+        // are the trees of the forest.
+        const State& s = stack_[solved_];
+        forest->clear();
+        for (int x = 0; x < n_; ++x) {
+            if (!s.first[x]) continue;
+            forest->emplace_back();
+            for (int m = x; m != kNone; m = s.nextMember[m]) forest->back().push_back(m);
+        }
+    }
+    return k;
+}
+
+} // namespace multi::flat

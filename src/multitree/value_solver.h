@@ -1,0 +1,141 @@
+// The multi-tree value search's solver and its problems: the pieces that
+// value.cpp (problems, clusters) and value_solver.cpp (the search) share.
+#pragma once
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "core/context.h"
+#include "multitree/value.h"
+#include "twotree/mafvalue.h"
+
+namespace multi::flat {
+
+inline constexpr int kNone = -1;
+// A cap above any number of cuts.
+inline constexpr int kNoCap = 1 << 29;
+// The l field of a vertex that a cut suppressed or a finished leaf.
+inline constexpr int kGone = -2;
+// The free cuts compare every ordered pair of forests at every node: up to
+// this many trees they save more nodes than they cost.
+inline constexpr int kFreeCutTrees = 8;
+
+// One search node: every forest as flat arrays, forest j at [j * V, (j+1) * V).
+// Vertices 0..n-1 are the leaves (by label), n.. the inner vertices.
+struct State {
+    std::vector<int> p, l, r;
+    std::vector<unsigned char> alive; // a leaf still in the forests (a super-leaf's first label)
+    std::vector<unsigned char> prot;  // a leaf that may not end up alone
+    std::vector<unsigned char> first; // the first label of a super-leaf, alive or finished
+    std::vector<int> nextMember;      // the labels of a super-leaf, as a list from its first
+    std::vector<int> lastMember;
+    std::vector<int> live; // per forest: components that still hold leaves
+    int finished = 0;      // blocks done (leaves cut off everywhere)
+    int aliveCount = 0;
+};
+
+// A problem for the solver: trees on leaves 0..n-1, each as flat arrays with
+// its root at index 0 (a leaf's label field is its number), and what each
+// leaf stands for in the caller's problem (kNone: a leaf added for a split).
+struct Instance {
+    int n = 0;
+    std::vector<std::vector<twotree::FlatVertex>> trees;
+    std::vector<int> names;
+};
+
+// Blocks of a forest, as lists of leaf numbers.
+using Blocks = std::vector<std::vector<int>>;
+
+class FlatSolver {
+public:
+    FlatSolver(Context& c, ValueStats* stats, bool reportProven)
+        : c_(c), stats_(stats), reportProven_(reportProven) {}
+    int run(const Instance& in, Blocks* forest);
+
+private:
+    // Views on forest j of a state.
+    struct F {
+        int* p;
+        int* l;
+        int* r;
+        int sibling(int v) const {
+            const int q = p[v];
+            return l[q] == v ? r[q] : l[q];
+        }
+        void replaceChild(int q, int from, int to) const {
+            if (l[q] == from)
+                l[q] = to;
+            else
+                r[q] = to;
+        }
+        // q loses its other child; keep takes its place.
+        void suppress(int q, int keep) const {
+            const int g = p[q];
+            p[keep] = g;
+            if (g != kNone) replaceChild(g, q, keep);
+            p[q] = kNone;
+            l[q] = kGone;
+        }
+    };
+    F forest(State& s, int j) const {
+        const size_t o = static_cast<size_t>(j) * V_;
+        return {s.p.data() + o, s.l.data() + o, s.r.data() + o};
+    }
+
+    void build(const Instance& in);
+    bool reduce(State& s);
+    bool freeCuts(State& s);
+    int classify(State& s);
+    bool singlePendant(State& s);
+    void finish(State& s, int x);
+    void merge(State& s, int a, int c);
+    bool search(int depth, int k);
+    bool settle(State& s);
+    bool withinBounds(State& s, int k);
+    bool cutSinglePendant(int depth, int k);
+    bool branchAlone(int depth, int k, int& a, int& b);
+    bool closestCherry(State& s, int& a, int& b);
+    bool branchTogether(int depth, int k, int a, int b);
+    bool tryChild(int depth, int k);
+    void computeRoots(State& s);
+    void pendants(State& s, int j, int a, int c, std::vector<int>& out);
+    int pairwiseBound(const Instance& in);
+    // The run's deadline for the two-tree searches, when one is set (a set
+    // one makes them deepen one step at a time).
+    Deadline* deadline() const { return c_.deadline.on() ? &c_.deadline : nullptr; }
+    bool pairsExceed(State& s, int k);
+    int emitRestricted(const F& f, int v, int j);
+
+    Context& c_;
+    ValueStats* stats_;
+    bool reportProven_;
+    int n_ = 0, t_ = 0, V_ = 0;
+    std::deque<State> stack_; // one state per depth; a deque, so no state moves as it grows
+    std::vector<int> root_;   // t * V: component root of a leaf, from computeRoots
+    std::vector<int> stamp_;  // scratch marks by vertex
+    int stampNow_ = 0;
+    std::vector<int> scratch_;
+    std::vector<int> cuts_;
+    std::vector<std::pair<long long, int>> groups_; // (component pair, leaf)
+    std::vector<int> count_;                        // scratch counts by vertex
+    std::vector<unsigned char> open_;               // vertices inside some group's span
+    std::vector<int> visited_;
+    std::vector<twotree::FlatVertex> t1_, f2_; // a pair for the two-tree value search
+    std::vector<int> inC_;                     // leaves of the component at hand, by stamp
+    std::vector<int> tops_;
+    int cMark_ = 0; // the stamp of the leaves in inC_
+    std::vector<int> order_, lone_;
+    int classes_ = 0;                          // from classify
+    std::vector<std::pair<int, int>> hitting_; // split cherries of the node
+    std::vector<unsigned char> used_;
+    std::vector<std::pair<int, int>> pendantCut_; // from singlePendant
+    std::vector<int> refLeaves_, leavesHere_;
+    int pendantX_ = kNone;
+    int splitX_ = kNone, splitY_ = kNone; // from withinBounds
+    int lastPruner_ = 1;
+    unsigned nextPair_ = 0;
+    int solved_ = -1; // the depth of the state that succeeded
+};
+
+} // namespace multi::flat
