@@ -110,3 +110,9 @@ struct Context {
 };
 
 inline long nowSeconds() { return static_cast<long>(std::time(nullptr)); }
+
+// How the solution blocks print leaf id: its label, or "dummy" for the root
+// leaf.
+inline const char* leafName(const Context& c, int id) {
+    return id < c.leaves ? c.wordList[id - 1].c_str() : "dummy";
+}

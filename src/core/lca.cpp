@@ -89,19 +89,17 @@ bool LcaOracle::build(const std::vector<nodeType*>& roots, int total) {
         std::vector<LcaTree> trees(roots.size());
         for (size_t k = 0; k < roots.size(); ++k) {
             LcaTree& t = trees[k];
-            t.etour.resize(2 * total - 1);
+            t.total2 = 2 * total - 1;
+            t.log_total = floorLog2(t.total2);
+            t.etour.resize(t.total2);
             t.firstAppear.assign(total, -1);
             t.lastAppear.assign(total, -1);
+            t.M.resize(static_cast<size_t>(t.log_total + 1) * t.total2);
         }
         for (size_t k = 0; k < roots.size(); ++k) {
             int counter = 0;
             LcaTree& t = trees[k];
             eulerTour(roots[k], t.etour.data(), &counter, 0, t.firstAppear.data());
-            // A tree may hold fewer than total vertices (one without its
-            // root leaf); the tour is as long as the tree.
-            t.total2 = counter;
-            t.log_total = floorLog2(t.total2);
-            t.M.resize(static_cast<size_t>(t.log_total + 1) * t.total2);
             for (int i = 0; i < t.total2; ++i) t.lastAppear[t.etour[i].nodeP->id - 1] = i;
             computeM(t);
         }

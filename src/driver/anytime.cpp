@@ -34,8 +34,7 @@ void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
         for (int x : g) a[at++] = x;
         quickSort(a.data(), first, at - 1, 0, c.direct);
         std::printf("( ");
-        for (int i = first; i < at; ++i)
-            std::printf("%s ", a[i] < c.leaves ? c.wordList[a[i] - 1].c_str() : "dummy");
+        for (int i = first; i < at; ++i) std::printf("%s ", leafName(c, a[i]));
         std::printf(") ");
         a[at++] = 0;
     }

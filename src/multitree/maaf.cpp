@@ -77,7 +77,7 @@ bool reportSplitForest(Context& c, nodeType*** m, int size) {
     std::printf("\nThe leaf sets of the trees in an MAAF are:\n");
     for (int i = 0; a[i] >= 0; ++i) {
         std::printf("( ");
-        for (; a[i] > 0; ++i) std::printf("%s ", a[i] < c.leaves ? c.wordList[a[i] - 1].c_str() : "dummy");
+        for (; a[i] > 0; ++i) std::printf("%s ", leafName(c, a[i]));
         std::printf(") ");
     }
     networkHeader();

@@ -379,7 +379,7 @@ bool FlatSolver::pairsExceed(State& s, int k) {
             t1_.clear();
             ++stampNow_;
             scratch_.assign(1, tops_[ci]);
-            std::vector<int>& parentOf = visited_;
+            std::vector<int>& parentOf = parentOf_;
             parentOf.assign(1, kNone);
             while (!scratch_.empty()) {
                 const int v = scratch_.back();
@@ -421,18 +421,20 @@ bool FlatSolver::pairsExceed(State& s, int k) {
     return false;
 }
 
-bool FlatSolver::tryChild(int depth, int k) { return search(depth + 1, k); }
-
 // Reduces until nothing changes: finished leaves, merges, free cuts and
 // leaves alone in their class. False when a kept leaf had to be alone.
 // Leaves the roots and classes of the state fresh when leaves remain.
 bool FlatSolver::settle(State& s) {
     for (;;) {
-        do {
-            if (!reduce(s)) return false;
-        } while (s.aliveCount > 0 && t_ <= kFreeCutTrees && freeCuts(s));
+        if (!reduce(s)) return false;
         if (s.aliveCount == 0) return true;
-        computeRoots(s);
+        // The free cuts read the roots first; when they cut nothing, the
+        // roots are still those of the state.
+        if (t_ <= kFreeCutTrees) {
+            if (freeCuts(s)) continue;
+        } else {
+            computeRoots(s);
+        }
         const int lone = classify(s);
         if (lone < 0) return false;
         if (lone == 0) return true;
@@ -498,7 +500,7 @@ bool FlatSolver::cutSinglePendant(int depth, int k) {
         f.p[w] = kNone;
         ++kid.live[j];
     }
-    return tryChild(depth, k);
+    return search(depth + 1, k);
 }
 
 // The branches that leave a or b alone: a first, then b with a kept from
@@ -510,14 +512,14 @@ bool FlatSolver::branchAlone(int depth, int k, int& a, int& b) {
     if (!s.prot[a]) {
         stack_[depth + 1] = stack_[depth];
         finish(stack_[depth + 1], a);
-        if (tryChild(depth, k)) return true;
+        if (search(depth + 1, k)) return true;
     }
     if (stack_[depth].prot[b]) return false;
     State& kid = stack_[depth + 1];
     kid = stack_[depth];
     kid.prot[a] = 1;
     finish(kid, b);
-    return tryChild(depth, k);
+    return search(depth + 1, k);
 }
 
 // The cherry of forest 0 with the fewest subtrees between its leaves over
@@ -555,7 +557,7 @@ bool FlatSolver::branchTogether(int depth, int k, int a, int b) {
             ++kid.live[j];
         }
     }
-    return tryChild(depth, k);
+    return search(depth + 1, k);
 }
 
 bool FlatSolver::search(int depth, int k) {

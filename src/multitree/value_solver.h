@@ -97,7 +97,6 @@ private:
     bool branchAlone(int depth, int k, int& a, int& b);
     bool closestCherry(State& s, int& a, int& b);
     bool branchTogether(int depth, int k, int a, int b);
-    bool tryChild(int depth, int k);
     void computeRoots(State& s);
     void pendants(State& s, int j, int a, int c, std::vector<int>& out);
     int pairwiseBound(const Instance& in);
@@ -121,6 +120,7 @@ private:
     std::vector<int> count_;                        // scratch counts by vertex
     std::vector<unsigned char> open_;               // vertices inside some group's span
     std::vector<int> visited_;
+    std::vector<int> parentOf_;                // scratch of pairsExceed's walk
     std::vector<twotree::FlatVertex> t1_, f2_; // a pair for the two-tree value search
     std::vector<int> inC_;                     // leaves of the component at hand, by stamp
     std::vector<int> tops_;

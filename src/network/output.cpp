@@ -253,8 +253,7 @@ void disconnectMulti(Context& c) {
         connectedComponent(e->origin, intArray, &count);
         quickSort(intArray, 0, count - 1, 0, c.direct);
         std::printf("( ");
-        for (int i = 0; i < count; ++i)
-            std::printf("%s ", intArray[i] < c.leaves ? c.wordList[intArray[i] - 1].c_str() : "dummy");
+        for (int i = 0; i < count; ++i) std::printf("%s ", leafName(c, intArray[i]));
         std::printf(") ");
     }
     std::printf("\n");

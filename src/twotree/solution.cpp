@@ -157,7 +157,7 @@ void disconnect(Context& c, nodeType** pp, int size, int* intArray, int* tempInt
         std::printf("( ");
         for (int k = 0; k < *tempIntP; ++k) {
             int id = intArray[k];
-            std::printf("%s ", id < c.leaves ? c.wordList[id - 1].c_str() : "dummy");
+            std::printf("%s ", leafName(c, id));
         }
         std::printf(") ");
     }
