@@ -158,6 +158,7 @@ ValueSolver::Eval ValueSolver::evaluate(ValueState& s, int k, int* lb, int* ub) 
     if (!reduce(s)) return Eval::Dead;
     if (s.root1 == kNone) {
         found_ = searchK_ - k;
+        keepFinal(s);
         return Eval::Done;
     }
     if (k <= 0) return Eval::Dead;
@@ -165,6 +166,7 @@ ValueSolver::Eval ValueSolver::evaluate(ValueState& s, int k, int* lb, int* ub) 
     if (*lb > k) return Eval::Dead;
     if (*ub <= k) {
         found_ = searchK_ - k + *ub;
+        keepGreedy(s, *ub);
         return Eval::Done;
     }
     return Eval::Open;
@@ -357,7 +359,10 @@ bool ValueSolver::searchAt(int k) {
 int ValueSolver::deepen(const ValueState& s, int cap) {
     int ub = 0;
     int lb = bound(s, &ub, -1);
-    if (lb >= ub) return std::min(ub, cap + 1);
+    if (lb >= ub) {
+        if (ub <= cap) keepGreedy(s, ub);
+        return std::min(ub, cap + 1);
+    }
     const int top = std::min(ub - 1, cap); // the highest budget worth a search
     int failed = lb - 1;                   // every budget up to here has failed
     int k = lb;
@@ -370,7 +375,9 @@ int ValueSolver::deepen(const ValueState& s, int cap) {
         failed = k;
         k = nextBudget(k, top, stats_->nodes - before);
     }
-    return ub <= cap ? ub : cap + 1;
+    if (ub > cap) return cap + 1;
+    keepGreedy(s, ub);
+    return ub;
 }
 
 // A budget above the least one can succeed: step down through the forests
@@ -406,17 +413,35 @@ inline int ValueSolver::nextBudget(int k, int top, long long cost) const {
 bool ValueSolver::within(const ValueState& s, int k) {
     if (k < 0) return false;
     pool_.resize(std::max<size_t>(pool_.size(), 1));
-    pool_[0] = s;
-    return searchAt(k);
+    parts_.clear();
+    ValueState& top = pool_[0];
+    top = s;
+    if (!reduce(top)) return false;
+    // The clusters need exact numbers, the rest only an answer.
+    const int total = splitOff(top, k);
+    if (total > k) return false;
+    if (top.root1 == kNone)
+        keepFinal(top);
+    else if (!searchAt(k - total))
+        return false;
+    if (record_) composeForest();
+    return true;
 }
 
 int ValueSolver::exact(ValueState s, int cap) {
+    parts_.clear();
     reduce(s);
     int total = splitOff(s, cap);
     if (total > cap) return cap + 1;
-    if (s.root1 == kNone) return total;
-    partBase_ = base_ + total;
-    return std::min(total + deepen(s, cap - total), cap + 1);
+    if (s.root1 == kNone) {
+        keepFinal(s);
+    } else {
+        partBase_ = base_ + total;
+        total += deepen(s, cap - total);
+        if (total > cap) return cap + 1;
+    }
+    if (record_) composeForest();
+    return total;
 }
 
 } // namespace twotree
