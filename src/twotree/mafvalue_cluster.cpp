@@ -19,6 +19,7 @@
 // the value search serves nothing else.
 #include <algorithm>
 
+#include "twotree/mafvalue_cache.h"
 #include "twotree/mafvalue_solver.h"
 
 namespace twotree {
@@ -206,6 +207,49 @@ void ValueSolver::findClusters(const ValueState& s, std::vector<Cluster>& out) {
     }
 }
 
+// The number of the cluster c within cap (more than cap when above), and in
+// *alone (true already when the root leaf is alone in c) whether some
+// optimal forest leaves the root leaf alone, the cluster's forest in labels_
+// when recording; apart (the cluster with its root leaf alone) is made
+// only when that question needs a search. Answers are kept per thread.
+template <class Apart>
+int ValueSolver::solveCluster(const ValueState& c, int cap, int base, bool* alone, Apart apart) {
+    PartMemo& memo = partMemo();
+    std::vector<uint16_t> key;
+    const uint64_t hash = stateKey(c, key);
+    if (const PartAnswer* a = memo.find(key, hash)) {
+        if (a->value < 0 && a->tooFew >= cap) return cap + 1;
+        if (a->value >= 0 && (!record_ || !a->labels.empty())) {
+            if (a->value > cap) return cap + 1;
+            *alone = *alone || a->alone;
+            if (record_) labels_ = a->labels;
+            return a->value;
+        }
+    }
+    ValueSolver inner(stats_, deadline_);
+    inner.deepening(deepening_);
+    inner.reportProven(proven_, base);
+    inner.recordForests(record_);
+    const int d = inner.exact(c, cap);
+    inner.reportProven(nullptr, 0); // the next question is not the number
+    if (d > cap) {
+        PartAnswer& e = memo.put(key, hash);
+        e.tooFew = std::max(e.tooFew, cap);
+        return d;
+    }
+    if (record_) labels_ = inner.forest();
+    // (one search at d - 1 with the root leaf alone)
+    if (!*alone && d > 0) {
+        *alone = inner.within(apart(), d - 1);
+        if (*alone && record_) labels_ = inner.forest();
+    }
+    PartAnswer& e = memo.put(key, hash);
+    e.value = d;
+    e.alone = *alone;
+    if (record_) e.labels = labels_;
+    return d;
+}
+
 // The forest of a cluster just solved (labels_, over the vertices of its
 // pair; map2_ from s to them) as a part of the forest of the answer.
 void ValueSolver::keepPart(const ValueState& s, int q, bool joined, int rho) {
@@ -236,23 +280,16 @@ int ValueSolver::splitOff(ValueState& s, int cap) {
         const std::vector<int> whole = whole_;
         for (const Cluster& x : found) {
             ++stats_->clusters;
+            ++splits_;
             const int* w = whole.data() + x.wholeBegin;
             const int nw = x.wholeEnd - x.wholeBegin;
-            ValueSolver inner(stats_, deadline_);
-            inner.deepening(deepening_);
-            inner.reportProven(proven_, base_ + total);
-            inner.recordForests(record_);
             int rho2 = kNone;
-            int d = inner.exact(extractCluster(s, x.v, x.q, w, nw, false, &map2_, &rho2), cap - total);
-            inner.reportProven(nullptr, 0); // the next question is not the number
+            bool alone = x.q == kNone || s.t2[x.q].p == kNone;
+            const int d =
+                solveCluster(extractCluster(s, x.v, x.q, w, nw, false, &map2_, &rho2), cap - total,
+                             base_ + total, &alone, [&] { return extractCluster(s, x.v, x.q, w, nw, true); });
             if (d > cap - total) return cap + 1;
             total += d;
-            if (record_) labels_ = inner.forest();
-            bool alone = x.q == kNone || s.t2[x.q].p == kNone;
-            if (!alone && d > 0) {
-                alone = inner.within(extractCluster(s, x.v, x.q, w, nw, true), d - 1);
-                if (alone && record_) labels_ = inner.forest();
-            }
             if (record_) keepPart(s, x.q, !alone, labels_[rho2]);
             // The components inside go with the cluster.
             for (int i = 0; i < nw; ++i) s.t2[w[i]].l = kGone;

@@ -35,10 +35,14 @@ void ValueSolver::keepGreedy(const ValueState& s, int k) {
 // then each cluster's leaves (last split first, so that a cluster's own leaf
 // is labelled before the leaves inside it) by their block in the cluster's
 // forest, joined to the block of the cluster's leaf where the root leaf
-// shares it.
+// shares it. A vertex merged into a leaf of a part (before that part was
+// split off, or in it) takes the label of the nearest such leaf above it.
 void ValueSolver::composeForest() {
     const int n2 = static_cast<int>(final2_.size());
     forest_.assign(n2, kNone);
+    owner_.assign(n2, kUnseen);
+    for (const Part& p : parts_)
+        for (int u : p.members) owner_[u] = u;
     for (int u = 0; u < n2; ++u) {
         scan_.clear();
         int w = u;
@@ -49,7 +53,12 @@ void ValueSolver::composeForest() {
         const int r = forest_[w] != kNone ? forest_[w] : w;
         forest_[w] = r;
         for (int x : scan_) forest_[x] = r;
+        scan_.clear();
+        for (w = u; owner_[w] == kUnseen && final2_[w].p != kNone; w = final2_[w].p) scan_.push_back(w);
+        if (owner_[w] == kUnseen) owner_[w] = kNone;
+        for (int x : scan_) owner_[x] = owner_[w];
     }
+    auto labelOf = [&](int u) { return forest_[owner_[u] != kNone ? owner_[u] : u]; };
     int next = n2;
     for (size_t i = parts_.size(); i-- > 0;) {
         const Part& p = parts_[i];
@@ -57,24 +66,9 @@ void ValueSolver::composeForest() {
         for (size_t j = 0; j < p.members.size(); ++j) {
             const int lab = p.labels[j];
             span = std::max(span, lab + 1);
-            forest_[p.members[j]] = p.joined && lab == p.rho ? forest_[p.q] : next + lab;
+            forest_[p.members[j]] = p.joined && lab == p.rho ? labelOf(p.q) : next + lab;
         }
         next += span;
-    }
-    // Leaves merged into a cluster's leaf before it was split off, or inside
-    // it, take the label of the nearest such leaf above them.
-    owner_.assign(n2, kUnseen);
-    for (const Part& p : parts_)
-        for (int u : p.members) owner_[u] = u;
-    for (int u = 0; u < n2; ++u) {
-        scan_.clear();
-        int w = u;
-        while (owner_[w] == kUnseen && final2_[w].p != kNone) {
-            scan_.push_back(w);
-            w = final2_[w].p;
-        }
-        if (owner_[w] == kUnseen) owner_[w] = kNone;
-        for (int x : scan_) owner_[x] = owner_[w];
     }
     for (int u = 0; u < n2; ++u)
         if (owner_[u] != kNone) forest_[u] = forest_[owner_[u]];

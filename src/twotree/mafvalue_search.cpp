@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "twotree/mafvalue_cache.h"
 #include "twotree/mafvalue_solver.h"
 
 namespace twotree {
@@ -414,6 +415,7 @@ bool ValueSolver::within(const ValueState& s, int k) {
     if (k < 0) return false;
     pool_.resize(std::max<size_t>(pool_.size(), 1));
     parts_.clear();
+    splits_ = 0;
     ValueState& top = pool_[0];
     top = s;
     if (!reduce(top)) return false;
@@ -422,10 +424,63 @@ bool ValueSolver::within(const ValueState& s, int k) {
     if (total > k) return false;
     if (top.root1 == kNone)
         keepFinal(top);
-    else if (!searchAt(k - total))
+    else if (!(splits_ > 0 ? withinRest(k - total) : searchAt(k - total)))
         return false;
     if (record_) composeForest();
     return true;
+}
+
+// Whether the rest of pool_[0], once clusters went, needs at most b cuts.
+// The answers are kept per thread (see PartAnswer), by the rest numbered
+// afresh. With recording, the rest's forest becomes the last part and
+// final2_ forest 2 of pool_[0] as it stands.
+bool ValueSolver::withinRest(int b) {
+    std::vector<ValueVx> top2 = pool_[0].t2;
+    ValueState rest = compactRest(pool_[0], map2_);
+    std::vector<int> members, at; // the rest's leaves: their numbers in pool_[0] and in rest
+    for (size_t u = 0; u < top2.size(); ++u)
+        if (map2_[u] != kNone && leaf(top2[u])) {
+            members.push_back(static_cast<int>(u));
+            at.push_back(map2_[u]);
+        }
+    std::vector<uint16_t> key;
+    const uint64_t hash = stateKey(rest, key);
+    PartMemo& memo = partMemo();
+    std::vector<int> labels;
+    bool known = false, yes = false;
+    if (const PartAnswer* a = memo.find(key, hash)) {
+        if (a->tooFew >= b) {
+            known = true;
+        } else if (a->enough >= 0 && a->enough <= b && (!record_ || !a->labels.empty())) {
+            known = yes = true;
+            labels = a->labels;
+        }
+    }
+    if (!known) {
+        std::vector<Part> outer;
+        outer.swap(parts_);
+        pool_[0] = std::move(rest);
+        yes = searchAt(b);
+        if (yes && record_) {
+            composeForest();
+            labels = forest_;
+        }
+        outer.swap(parts_);
+        PartAnswer& e = memo.put(key, hash);
+        if (!yes) {
+            e.tooFew = std::max(e.tooFew, b);
+        } else if (e.enough < 0 || b < e.enough || e.labels.empty()) {
+            e.enough = b;
+            e.labels = labels;
+        }
+    }
+    if (yes && record_) {
+        Part& p = parts_.emplace_back();
+        p.members = std::move(members);
+        for (int x : at) p.labels.push_back(labels[x]);
+        final2_ = std::move(top2);
+    }
+    return yes;
 }
 
 int ValueSolver::exact(ValueState s, int cap) {

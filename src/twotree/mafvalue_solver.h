@@ -96,6 +96,7 @@ private:
     std::vector<int> forest_;
     std::vector<int> owner_;         // composeForest: the nearest cluster leaf above a vertex
     std::vector<int> map2_, labels_; // splitOff: the cluster's numbering and forest
+    int splits_ = 0;                 // clusters split off by the current call
     int found_ = 0;                  // the cuts of the forest the last successful search found
 
     std::vector<ValueState> pool_; // kMaxKids states per depth of the search
@@ -158,6 +159,7 @@ private:
     inline int stepDown(const ValueState& s, int failed);
     inline int nextBudget(int k, int top, long long cost) const;
     bool searchAt(int k);
+    bool withinRest(int b);
     // One search node: reduce s, then bound it at budget k (*lb, *ub).
     Eval evaluate(ValueState& s, int k, int* lb, int* ub);
     // Branches on the open (evaluated) state s at depth; its children go to
@@ -185,6 +187,8 @@ private:
     void keepGreedy(const ValueState& s, int k);
     void composeForest();
     void keepPart(const ValueState& s, int q, bool joined, int rho);
+    template <class Apart>
+    int solveCluster(const ValueState& c, int cap, int base, bool* alone, Apart apart);
 
     // Common clusters (mafvalue_cluster.cpp).
     void countForest2(const ValueState& s);

@@ -207,4 +207,24 @@ ValueState extractCluster(const ValueState& s, int v, int q, const int* whole, i
     return n;
 }
 
+ValueState compactRest(const ValueState& s, std::vector<int>& map2) {
+    ValueState n;
+    map2.assign(s.t2.size(), kNone);
+    copyTree(s.t1, s.root1, n.t1, nullptr);
+    for (const ValueVx& x : n.t1) {
+        if (!leaf(x)) continue;
+        int w = x.m;
+        while (s.t2[w].p != kNone) w = s.t2[w].p;
+        if (map2[w] == kNone) copyTree(s.t2, w, n.t2, &map2);
+    }
+    for (ValueVx& x : n.t1)
+        if (leaf(x)) {
+            x.m = map2[x.m];
+            n.t2[x.m].m = static_cast<int>(&x - n.t1.data());
+        }
+    n.root1 = 0;
+    n.prot.assign(n.t1.size(), 0);
+    return n;
+}
+
 } // namespace twotree

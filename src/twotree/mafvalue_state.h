@@ -129,4 +129,10 @@ void toValueForest(const ValueState& s, const std::vector<nodeType*>& leaves2, c
 ValueState extractCluster(const ValueState& s, int v, int q, const int* whole, int nWhole, bool rhoAlone,
                           std::vector<int>* map2 = nullptr, int* rho2 = nullptr);
 
+// The live part of s (tree 1 and the components of forest 2 that its leaves
+// reach) as a pair of its own, numbered afresh in the order of buildState;
+// map2 receives the new number of every copied forest-2 vertex (kNone for
+// the others). Protection marks are not copied.
+ValueState compactRest(const ValueState& s, std::vector<int>& map2);
+
 } // namespace twotree
