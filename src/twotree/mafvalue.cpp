@@ -78,7 +78,7 @@ int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Dea
     MafValueStats local;
     w.solver.reset(stats != nullptr ? stats : &local, deadline);
     w.solver.recordForests(forest != nullptr);
-    const bool yes = w.solver.within(w.state, bound);
+    const bool yes = w.solver.within(w.state, bound, forest != nullptr);
     w.memo.store(bound, yes);
     if (yes && forest != nullptr) toValueForest(w.state, w.build.leaves2, w.solver.forest(), forest);
     return yes ? 1 : 0;
@@ -116,7 +116,7 @@ int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVerte
     s.prot.assign(s.t1.size(), 0);
     MafValueStats local;
     w.solver.reset(&local, deadline);
-    if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap) ? 0 : cap + 1;
+    if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap, false) ? 0 : cap + 1;
     return w.solver.exact(s, std::min(cap, kCapMax));
 }
 

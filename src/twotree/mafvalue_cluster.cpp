@@ -240,7 +240,7 @@ int ValueSolver::solveCluster(const ValueState& c, int cap, int base, bool* alon
     if (record_) labels_ = inner.forest();
     // (one search at d - 1 with the root leaf alone)
     if (!*alone && d > 0) {
-        *alone = inner.within(apart(), d - 1);
+        *alone = inner.within(apart(), d - 1, false);
         if (*alone && record_) labels_ = inner.forest();
     }
     PartAnswer& e = memo.put(key, hash);

@@ -411,15 +411,30 @@ inline int ValueSolver::nextBudget(int k, int top, long long cost) const {
     return std::min(k + (cost >= deepening_.skipAfter ? kSkipStep : 1), top);
 }
 
-bool ValueSolver::within(const ValueState& s, int k) {
+bool ValueSolver::within(const ValueState& s, int k, bool split) {
     if (k < 0) return false;
     pool_.resize(std::max<size_t>(pool_.size(), 1));
     parts_.clear();
     splits_ = 0;
     ValueState& top = pool_[0];
     top = s;
+    if (!split) {
+        const bool yes = searchAt(k);
+        if (yes && record_) composeForest();
+        return yes;
+    }
     if (!reduce(top)) return false;
-    // The clusters need exact numbers, the rest only an answer.
+    // The greedy bound first: when it decides, no cluster needs its exact
+    // number. Else the clusters get theirs, and the rest only an answer.
+    if (top.root1 != kNone) {
+        int ub = 0;
+        if (bound(top, &ub, k) > k) return false;
+        if (ub <= k) {
+            keepGreedy(top, ub);
+            if (record_) composeForest();
+            return true;
+        }
+    }
     const int total = splitOff(top, k);
     if (total > k) return false;
     if (top.root1 == kNone)

@@ -34,10 +34,14 @@ public:
 
     // The exact number of further cuts, or cap + 1 when above cap.
     int exact(ValueState s, int cap);
-    // Whether at most k further cuts suffice: the clusters split off and
-    // solved exactly, then one search of the rest, stopping at its first
-    // forest.
-    bool within(const ValueState& s, int k);
+    // Whether at most k further cuts suffice: one search at k, stopping at
+    // its first forest. With split, the greedy bound first, then the
+    // clusters split off and solved exactly and the search only of the rest:
+    // what the MAF search's questions want, as they share their clusters and
+    // rests (see PartAnswer); the many small questions of the other searches
+    // mostly end within a few nodes, fewer than a cluster's exact number
+    // costs, and go without.
+    bool within(const ValueState& s, int k, bool split);
     // Points a kept solver at the counters and deadline of a new call.
     void reset(MafValueStats* stats, Deadline* deadline) {
         stats_ = stats;
