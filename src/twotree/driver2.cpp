@@ -105,8 +105,12 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     // MAF: every bound below the rSPR distance fails, so the search starts
     // at the distance that the value search finds; the forest it meets
     // first is the one that deepening from 0 would meet.
+    // Its forest spares the search most of its pruning tests.
+    ValueForest forest;
+    bool haveForest = false;
     if (job == kMAF) {
-        const int d = mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
+        const int d = mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, &forest);
+        haveForest = d >= 0;
         if (d > 0) gBound = d;
     }
     nodeType* isolated = nullptr;
@@ -128,7 +132,8 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
                 probP->hybNum = gBound;
             }
         } else
-            distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
+            distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound, 1,
+                        haveForest ? &forest : nullptr);
         if (isolated != nullptr) internalStop("error: isolated");
         if (report) std::fflush(stdout);
         ++gBound;

@@ -19,17 +19,25 @@ void cutTipLeaf(const Context& c, nodeType* leaf, Job job, nodeType** isolatedP)
 }
 
 struct Node : SearchNode {
-    // The pruning test for a branch that cost k cuts, on a throw-away copy:
-    // exact when enumerating, else the greedy bound (not worth it on three leaves).
+    // The pruning test for a branch that cost k cuts: exact when enumerating
+    // and for MAF, else the greedy bound (not worth it on three leaves) on a
+    // throw-away copy. An exact test skips only branches that hold no forest
+    // within the budget, so the depth-first search still meets the forest it
+    // would meet without it, and the search below goes straight to it.
     bool passes(headPairType& hp, int k) {
         if (enumeratesAll(job)) return exactTest(hp, k);
+        if (job == kMAF) {
+            const int test = forestTest(hp, k);
+            if (test >= 0) return test == 1;
+        }
         if (hp.head[0]->max <= 3) return true; // the leaf count when the tip was chosen
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
         return approxMaf(c, &cp, bound - k) == 1;
     }
 
     void recurse(headPairType& hp, int k) {
-        distanceMaf(c, &hp, bound - k, isolatedP, intArray, job, foundP, prob, gBound, tree2);
+        distanceMaf(c, &hp, bound - k, isolatedP, intArray, job, foundP, prob, gBound, tree2,
+                    job == kMAF ? next : nullptr);
     }
 
     void success(nodeType* restoreTo) {
@@ -128,7 +136,7 @@ struct MafNode : Node {
             k = 2;
         }
         if (t.kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for job == 6.");
-        if (passes(hp, k) && leftCuttable) recurse(hp, k);
+        if (leftCuttable && passes(hp, k)) recurse(hp, k);
         finishBranch(hp);
         if (t.kind == threeApartKind) {
             // Second half: x and y both alone.
@@ -168,7 +176,7 @@ struct MafNode : Node {
             cutTipLeaf(c, cLeaf, job, isolatedP);
             k = 2;
         }
-        if (passes(hp, k) && rightCuttable) recurse(hp, k);
+        if (rightCuttable && passes(hp, k)) recurse(hp, k);
         finishBranch(hp);
         return !stopNow();
     }
@@ -177,9 +185,10 @@ struct MafNode : Node {
 } // namespace
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-                 int* foundP, probType* globalProbP, int gBound, int tree2) {
+                 int* foundP, probType* globalProbP, int gBound, int tree2, const ValueForest* forest) {
     MafNode n{{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}}};
     n.tree2 = tree2;
+    n.witness = forest;
     if (bound < 0 || n.stopNow()) return;
     if (!n.reduce()) return;
     n.oldIsolated = *isolatedP;

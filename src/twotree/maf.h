@@ -6,6 +6,7 @@
 // first put to a pruning test on a further throw-away copy.
 #pragma once
 
+#include "twotree/mafvalue.h"
 #include "twotree/solution.h"
 
 namespace twotree {
@@ -15,9 +16,12 @@ namespace twotree {
 // MAF, MAFs) asks for. Reduces the pair in place; consumes it only when the
 // node itself succeeds. Entries the node's reduction pushed stay on the isolated list.
 // tree2 is the input tree that forest 2 descends from (1 in the two-tree
-// engine; any tree when the multi-tree engine asks about a pair).
+// engine; any tree when the multi-tree engine asks about a pair). forest,
+// when given to the MAF job, is an agreement forest of the pair within bound
+// that spares its first pruning tests (see forestFits).
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-                 int* foundP, probType* globalProbP, int gBound, int tree2 = 1);
+                 int* foundP, probType* globalProbP, int gBound, int tree2 = 1,
+                 const ValueForest* forest = nullptr);
 // 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2 = 1);
 

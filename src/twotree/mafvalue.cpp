@@ -44,7 +44,7 @@
 namespace twotree {
 
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven,
-             Deepening deepening) {
+             Deepening deepening, ValueForest* forest) {
     ValueState s;
     ValueBuildScratch b;
     if (!buildState(hpp, s, b)) return -1;
@@ -52,10 +52,15 @@ int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* d
     ValueSolver solver(stats != nullptr ? stats : &local, deadline);
     solver.deepening(deepening);
     solver.reportProven(proven, 0);
-    return solver.exact(std::move(s), std::min(cap, kCapMax));
+    solver.recordForests(forest != nullptr);
+    cap = std::min(cap, kCapMax);
+    const int value = solver.exact(s, cap);
+    if (forest != nullptr && value <= cap) toValueForest(s, b.leaves2, solver.forest(), forest);
+    return value;
 }
 
-int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Deadline* deadline) {
+int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Deadline* deadline,
+                   ValueForest* forest) {
     // The pruning test is asked once per branch of the other searches: its
     // buffers and answers stay with the thread between calls.
     struct Work {
@@ -67,12 +72,15 @@ int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Dea
     thread_local Work w;
     if (!buildState(hpp, w.state, w.build)) return -1;
     if (bound < 0) return 0;
+    // (a known yes still needs the search when its forest is wanted)
     const int known = w.memo.find(w.state, bound);
-    if (known >= 0) return known;
+    if (known == 0 || (known == 1 && forest == nullptr)) return known;
     MafValueStats local;
     w.solver.reset(stats != nullptr ? stats : &local, deadline);
-    const bool yes = w.solver.within(w.state, bound);
+    w.solver.recordForests(forest != nullptr);
+    const bool yes = w.solver.within(w.state, bound, forest != nullptr);
     w.memo.store(bound, yes);
+    if (yes && forest != nullptr) toValueForest(w.state, w.build.leaves2, w.solver.forest(), forest);
     return yes ? 1 : 0;
 }
 
@@ -108,7 +116,7 @@ int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVerte
     s.prot.assign(s.t1.size(), 0);
     MafValueStats local;
     w.solver.reset(&local, deadline);
-    if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap) ? 0 : cap + 1;
+    if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap, false) ? 0 : cap + 1;
     return w.solver.exact(s, std::min(cap, kCapMax));
 }
 

@@ -14,6 +14,14 @@
 
 namespace twotree {
 
+// A forest found by the value search for a pair: the block of every leaf,
+// by the id of the pair's forest-2 leaf (kNone for ids not in the pair),
+// blocks numbered 0..blocks-1.
+struct ValueForest {
+    std::vector<int> blockOf;
+    int blocks = 0;
+};
+
 // Counters of one mafValue call, for benchmarks and tests.
 struct MafValueStats {
     long long nodes = 0;    // search nodes entered
@@ -38,14 +46,22 @@ struct Deepening {
     long long skipAfter = 20000;
     long long descendAfter = 500000;
 };
+// forest, when given, receives an optimal forest when the answer is at
+// most cap.
 int mafValue(const headPairType* hpp, int cap, MafValueStats* stats = nullptr, Deadline* deadline = nullptr,
-             int* proven = nullptr, Deepening deepening = {});
+             int* proven = nullptr, Deepening deepening = {}, ValueForest* forest = nullptr);
 
 // 1 when at most bound further cuts make the pair an agreement forest, else
 // 0; -1 as for mafValue. One search at the bound that stops at the first
 // forest it meets: cheaper than the exact number when only the answer counts.
+// forest, when given, receives that forest on a 1.
 int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats = nullptr,
-                   Deadline* deadline = nullptr);
+                   Deadline* deadline = nullptr, ValueForest* forest = nullptr);
+
+// 1 when forest, restricted to the pair's leaves (a leaf of forest 2 by its
+// id), is an agreement forest of the pair made with at most bound further
+// cuts, else 0; -1 as for mafValue. Linear in the pair's size.
+int forestFits(const headPairType* hpp, const ValueForest& forest, int bound);
 
 // A vertex of a tree or forest handed over as arrays: parent (-1 at a
 // root), children (-1 at a leaf) and, at a leaf, its label (0 or more).

@@ -20,16 +20,20 @@ constexpr int kHashFold = 29;
 
 } // namespace
 
-int WithinMemo::find(const ValueState& s, int bound) {
-    key_.clear();
-    key_.push_back(static_cast<uint16_t>(s.t1.size()));
-    for (const ValueVx& x : s.t1) key_.push_back(static_cast<uint16_t>(x.p));
+uint64_t stateKey(const ValueState& s, std::vector<uint16_t>& key) {
+    key.clear();
+    key.push_back(static_cast<uint16_t>(s.t1.size()));
+    for (const ValueVx& x : s.t1) key.push_back(static_cast<uint16_t>(x.p));
     for (const ValueVx& x : s.t1)
-        if (leaf(x)) key_.push_back(static_cast<uint16_t>(x.m));
-    for (const ValueVx& x : s.t2) key_.push_back(static_cast<uint16_t>(x.p));
+        if (leaf(x)) key.push_back(static_cast<uint16_t>(x.m));
+    for (const ValueVx& x : s.t2) key.push_back(static_cast<uint16_t>(x.p));
     uint64_t h = kHashSeed;
-    for (uint16_t w : key_) h = (h ^ w) * kFnvPrime;
-    hash_ = h ^ (h >> kHashFold);
+    for (uint16_t w : key) h = (h ^ w) * kFnvPrime;
+    return h ^ (h >> kHashFold);
+}
+
+int WithinMemo::find(const ValueState& s, int bound) {
+    hash_ = stateKey(s, key_);
     if (slots_.empty()) slots_.resize(kSlotsFirst);
     const Slot& slot = slots_[hash_ & (slots_.size() - 1)];
     if (slot.hash != hash_ || slot.key != key_) return -1;
@@ -69,6 +73,39 @@ void WithinMemo::grow() {
     slots_.assign(old.size() * kGrowth, Slot{});
     for (Slot& x : old)
         if (!x.key.empty()) slots_[x.hash & (slots_.size() - 1)] = std::move(x);
+}
+
+} // namespace twotree
+
+namespace twotree {
+
+PartMemo& partMemo() {
+    thread_local PartMemo memo;
+    return memo;
+}
+
+const PartAnswer* PartMemo::find(const std::vector<uint16_t>& key, uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = slots_[hash & (kSlots - 1)];
+    return slot.hash == hash && slot.key == key ? &slot.answer : nullptr;
+}
+
+PartAnswer& PartMemo::put(const std::vector<uint16_t>& key, uint64_t hash) {
+    if (slots_.empty()) slots_.resize(kSlots);
+    Slot* slot = &slots_[hash & (kSlots - 1)];
+    if (slot->hash == hash && slot->key == key) return slot->answer;
+    const size_t size = key.size() * (sizeof(uint16_t) + sizeof(int));
+    if (bytes_ + size > kMemoBytes) {
+        slots_.assign(kSlots, Slot{});
+        bytes_ = 0;
+        slot = &slots_[hash & (kSlots - 1)];
+    }
+    bytes_ -= std::min(bytes_, slot->key.size() * (sizeof(uint16_t) + sizeof(int)));
+    bytes_ += size;
+    slot->hash = hash;
+    slot->key = key;
+    slot->answer = PartAnswer{};
+    return slot->answer;
 }
 
 } // namespace twotree

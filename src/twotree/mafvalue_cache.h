@@ -19,6 +19,10 @@
 
 namespace twotree {
 
+// The key of a flat state as WithinMemo compares it (parents in both trees
+// and the leaves' counterparts) into key; returns its hash.
+uint64_t stateKey(const ValueState& s, std::vector<uint16_t>& key);
+
 class WithinMemo {
 public:
     // Sets the key of s; returns 1 or 0 when the answer for bound is known,
@@ -47,5 +51,45 @@ private:
     size_t filled_ = 0; // slots holding a key
     void grow();
 };
+
+} // namespace twotree
+
+namespace twotree {
+
+// What is known of one part of a pair that the value search solves apart:
+// a cluster split off, or what is left once they are. The MAF search asks
+// about pairs that differ by a few cuts, so every question splits off the
+// same clusters again and often leaves the same rest. Kept per thread like
+// WithinMemo (partMemo()), by the part's whole pair as key.
+struct PartAnswer {
+    int value = -1;          // the exact number of cuts (-1: not known)
+    int tooFew = -1;         // a number of cuts known not to suffice
+    int enough = -1;         // a number of cuts known to suffice, by the forest in labels
+    bool alone = false;      // with value: some optimal forest leaves the root leaf alone
+    std::vector<int> labels; // with value, such a forest, or one with the root leaf joined
+                             // when there is none; with enough only, that forest (may be empty)
+};
+
+class PartMemo {
+public:
+    // The answer kept for key (made by stateKey, with its hash), or null.
+    const PartAnswer* find(const std::vector<uint16_t>& key, uint64_t hash) const;
+    // The entry for key, made empty when the slot held another.
+    PartAnswer& put(const std::vector<uint16_t>& key, uint64_t hash);
+
+private:
+    static constexpr size_t kSlots = 1 << 12;
+    static constexpr size_t kMemoBytes = size_t{32} << 20;
+    struct Slot {
+        uint64_t hash = 0;
+        std::vector<uint16_t> key;
+        PartAnswer answer;
+    };
+    std::vector<Slot> slots_;
+    size_t bytes_ = 0;
+};
+
+// This thread's answers of parts.
+PartMemo& partMemo();
 
 } // namespace twotree

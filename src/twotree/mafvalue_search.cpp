@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "twotree/mafvalue_cache.h"
 #include "twotree/mafvalue_solver.h"
 
 namespace twotree {
@@ -158,6 +159,7 @@ ValueSolver::Eval ValueSolver::evaluate(ValueState& s, int k, int* lb, int* ub) 
     if (!reduce(s)) return Eval::Dead;
     if (s.root1 == kNone) {
         found_ = searchK_ - k;
+        keepFinal(s);
         return Eval::Done;
     }
     if (k <= 0) return Eval::Dead;
@@ -165,6 +167,7 @@ ValueSolver::Eval ValueSolver::evaluate(ValueState& s, int k, int* lb, int* ub) 
     if (*lb > k) return Eval::Dead;
     if (*ub <= k) {
         found_ = searchK_ - k + *ub;
+        keepGreedy(s, *ub);
         return Eval::Done;
     }
     return Eval::Open;
@@ -357,7 +360,10 @@ bool ValueSolver::searchAt(int k) {
 int ValueSolver::deepen(const ValueState& s, int cap) {
     int ub = 0;
     int lb = bound(s, &ub, -1);
-    if (lb >= ub) return std::min(ub, cap + 1);
+    if (lb >= ub) {
+        if (ub <= cap) keepGreedy(s, ub);
+        return std::min(ub, cap + 1);
+    }
     const int top = std::min(ub - 1, cap); // the highest budget worth a search
     int failed = lb - 1;                   // every budget up to here has failed
     int k = lb;
@@ -370,7 +376,9 @@ int ValueSolver::deepen(const ValueState& s, int cap) {
         failed = k;
         k = nextBudget(k, top, stats_->nodes - before);
     }
-    return ub <= cap ? ub : cap + 1;
+    if (ub > cap) return cap + 1;
+    keepGreedy(s, ub);
+    return ub;
 }
 
 // A budget above the least one can succeed: step down through the forests
@@ -403,20 +411,107 @@ inline int ValueSolver::nextBudget(int k, int top, long long cost) const {
     return std::min(k + (cost >= deepening_.skipAfter ? kSkipStep : 1), top);
 }
 
-bool ValueSolver::within(const ValueState& s, int k) {
+bool ValueSolver::within(const ValueState& s, int k, bool split) {
     if (k < 0) return false;
     pool_.resize(std::max<size_t>(pool_.size(), 1));
-    pool_[0] = s;
-    return searchAt(k);
+    parts_.clear();
+    splits_ = 0;
+    ValueState& top = pool_[0];
+    top = s;
+    if (!split) {
+        const bool yes = searchAt(k);
+        if (yes && record_) composeForest();
+        return yes;
+    }
+    if (!reduce(top)) return false;
+    // The greedy bound first: when it decides, no cluster needs its exact
+    // number. Else the clusters get theirs, and the rest only an answer.
+    if (top.root1 != kNone) {
+        int ub = 0;
+        if (bound(top, &ub, k) > k) return false;
+        if (ub <= k) {
+            keepGreedy(top, ub);
+            if (record_) composeForest();
+            return true;
+        }
+    }
+    const int total = splitOff(top, k);
+    if (total > k) return false;
+    if (top.root1 == kNone)
+        keepFinal(top);
+    else if (!(splits_ > 0 ? withinRest(k - total) : searchAt(k - total)))
+        return false;
+    if (record_) composeForest();
+    return true;
+}
+
+// Whether the rest of pool_[0], once clusters went, needs at most b cuts.
+// The answers are kept per thread (see PartAnswer), by the rest numbered
+// afresh. With recording, the rest's forest becomes the last part and
+// final2_ forest 2 of pool_[0] as it stands.
+bool ValueSolver::withinRest(int b) {
+    std::vector<ValueVx> top2 = pool_[0].t2;
+    ValueState rest = compactRest(pool_[0], map2_);
+    std::vector<int> members, at; // the rest's leaves: their numbers in pool_[0] and in rest
+    for (size_t u = 0; u < top2.size(); ++u)
+        if (map2_[u] != kNone && leaf(top2[u])) {
+            members.push_back(static_cast<int>(u));
+            at.push_back(map2_[u]);
+        }
+    std::vector<uint16_t> key;
+    const uint64_t hash = stateKey(rest, key);
+    PartMemo& memo = partMemo();
+    std::vector<int> labels;
+    bool known = false, yes = false;
+    if (const PartAnswer* a = memo.find(key, hash)) {
+        if (a->tooFew >= b) {
+            known = true;
+        } else if (a->enough >= 0 && a->enough <= b && (!record_ || !a->labels.empty())) {
+            known = yes = true;
+            labels = a->labels;
+        }
+    }
+    if (!known) {
+        std::vector<Part> outer;
+        outer.swap(parts_);
+        pool_[0] = std::move(rest);
+        yes = searchAt(b);
+        if (yes && record_) {
+            composeForest();
+            labels = forest_;
+        }
+        outer.swap(parts_);
+        PartAnswer& e = memo.put(key, hash);
+        if (!yes) {
+            e.tooFew = std::max(e.tooFew, b);
+        } else if (e.enough < 0 || b < e.enough || e.labels.empty()) {
+            e.enough = b;
+            e.labels = labels;
+        }
+    }
+    if (yes && record_) {
+        Part& p = parts_.emplace_back();
+        p.members = std::move(members);
+        for (int x : at) p.labels.push_back(labels[x]);
+        final2_ = std::move(top2);
+    }
+    return yes;
 }
 
 int ValueSolver::exact(ValueState s, int cap) {
+    parts_.clear();
     reduce(s);
     int total = splitOff(s, cap);
     if (total > cap) return cap + 1;
-    if (s.root1 == kNone) return total;
-    partBase_ = base_ + total;
-    return std::min(total + deepen(s, cap - total), cap + 1);
+    if (s.root1 == kNone) {
+        keepFinal(s);
+    } else {
+        partBase_ = base_ + total;
+        total += deepen(s, cap - total);
+        if (total > cap) return cap + 1;
+    }
+    if (record_) composeForest();
+    return total;
 }
 
 } // namespace twotree

@@ -34,16 +34,29 @@ public:
 
     // The exact number of further cuts, or cap + 1 when above cap.
     int exact(ValueState s, int cap);
-    // Whether at most k further cuts suffice: one search at k, no clusters
-    // split off (they need exact numbers), stopping at the first forest.
-    bool within(const ValueState& s, int k);
+    // Whether at most k further cuts suffice: one search at k, stopping at
+    // its first forest. With split, the greedy bound first, then the
+    // clusters split off and solved exactly and the search only of the rest:
+    // what the MAF search's questions want, as they share their clusters and
+    // rests (see PartAnswer); the many small questions of the other searches
+    // mostly end within a few nodes, fewer than a cluster's exact number
+    // costs, and go without.
+    bool within(const ValueState& s, int k, bool split);
     // Points a kept solver at the counters and deadline of a new call.
     void reset(MafValueStats* stats, Deadline* deadline) {
         stats_ = stats;
         deadline_ = deadline;
         proven_ = nullptr;
         base_ = partBase_ = 0;
+        record_ = false;
     }
+    // With on, exact() and within() keep the forest of their answer.
+    void recordForests(bool on) { record_ = on; }
+    // After exact() within its cap or within() true, with recording on: a
+    // block label per forest-2 vertex of the state they were given, equal
+    // for two leaves exactly when they share a block (only the leaves'
+    // labels mean anything).
+    const std::vector<int>& forest() const { return forest_; }
 
 private:
     // A node branches into at most three children: cut a', cut c', cut
@@ -69,7 +82,26 @@ private:
     int partBase_ = 0; // base_ plus the clusters this solver split off
     Deepening deepening_;
     int searchK_ = 0; // the budget of the current search at its root
-    int found_ = 0;   // the cuts of the forest the last successful search found
+    bool record_ = false;
+    // The forest of the answer (mafvalue_forest.cpp): forest 2 of the last
+    // success of the search, and a part per cluster split off: its root in
+    // forest 2 (q, kNone for whole components), whether the cluster's root
+    // leaf shares a block with the rest, the label of that leaf in the
+    // cluster's forest, and the cluster's leaves (vertices of this solver's
+    // state when it was split off) with their labels there.
+    struct Part {
+        int q = kNone;
+        bool joined = false;
+        int rho = kNone;
+        std::vector<int> members, labels;
+    };
+    std::vector<ValueVx> final2_;
+    std::vector<Part> parts_;
+    std::vector<int> forest_;
+    std::vector<int> owner_;         // composeForest: the nearest cluster leaf above a vertex
+    std::vector<int> map2_, labels_; // splitOff: the cluster's numbering and forest
+    int splits_ = 0;                 // clusters split off by the current call
+    int found_ = 0;                  // the cuts of the forest the last successful search found
 
     std::vector<ValueState> pool_; // kMaxKids states per depth of the search
     ValueState scratch_;           // the bound's copy of the state it weighs
@@ -81,9 +113,24 @@ private:
     std::vector<int> waiting_;     // rounds that would break the marks, for later
     std::vector<int> scan_;        // short walks below one vertex
     std::vector<int> depth_;       // tree-1 depths beside the walk of chooseCherry
-    std::vector<int> count1_, count2_, lca_, order_; // findClusters
-    std::vector<unsigned char> below_;               // findClusters: a cluster lies below
-    std::vector<std::pair<int, int>> clusters_;
+    // A cluster: tree-1 vertex v, the forest-2 vertex q its leaves reach
+    // through (kNone: whole components only), the components inside it
+    // whole_[wholeBegin, wholeEnd).
+    struct Cluster {
+        int v, q, wholeBegin, wholeEnd;
+    };
+    // findClusters, indexed by tree-1 vertex: leaves below, leaves of the
+    // components wholly below, the lca of the others (or kNoPart, kMixed),
+    // the leaves of the components whose top is here, pre-order places.
+    std::vector<int> count1_, complete_, part_, doneAt_, pre1_, end1_;
+    // ... indexed by forest-2 vertex: leaves below, component root; and by
+    // component root: its leaves in tree 1, the first in pre-order, the
+    // last, the lowest tree-1 vertex above them.
+    std::vector<int> count2_, comp2_, size2_, first2_, last2_, top2_;
+    std::vector<int> order_;           // pre-order of tree 1 (findClusters), of forest 2 (countForest2)
+    std::vector<unsigned char> below_; // findClusters: a cluster lies below
+    std::vector<Cluster> clusters_;
+    std::vector<int> whole_;
 
     void prove(int v) {
         if (proven_ != nullptr && v > *proven_) *proven_ = v;
@@ -116,6 +163,7 @@ private:
     inline int stepDown(const ValueState& s, int failed);
     inline int nextBudget(int k, int top, long long cost) const;
     bool searchAt(int k);
+    bool withinRest(int b);
     // One search node: reduce s, then bound it at budget k (*lb, *ub).
     Eval evaluate(ValueState& s, int k, int* lb, int* ub);
     // Branches on the open (evaluated) state s at depth; its children go to
@@ -136,9 +184,22 @@ private:
     void unmarkComponent(ValueState& s, int w);
     void unmarkBelow(ValueState& s, int w);
 
+    // The forest of the answer (mafvalue_forest.cpp).
+    void keepFinal(const ValueState& s) {
+        if (record_) final2_ = s.t2;
+    }
+    void keepGreedy(const ValueState& s, int k);
+    void composeForest();
+    void keepPart(const ValueState& s, int q, bool joined, int rho);
+    template <class Apart>
+    int solveCluster(const ValueState& c, int cap, int base, bool* alone, Apart apart);
+
     // Common clusters (mafvalue_cluster.cpp).
     void countForest2(const ValueState& s);
-    void findClusters(const ValueState& s, std::vector<std::pair<int, int>>& out);
+    void placeComponents(const ValueState& s);
+    inline bool insideOf(int k, int v) const;
+    int partByScan(const ValueState& s, int v);
+    void findClusters(const ValueState& s, std::vector<Cluster>& out);
     int splitOff(ValueState& s, int cap);
 };
 

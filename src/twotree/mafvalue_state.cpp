@@ -157,6 +157,7 @@ bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b) {
     s.t2.clear();
     nodeType* r1 = hpp->head[0];
     nodeType* h = hpp->head[1];
+    s.root1 = kNone;
     if (r1 == nullptr || h == nullptr) return r1 == nullptr && h == nullptr;
     if (r1->next != nullptr && r1->next != r1) return false;
     flattenPair(r1, h, s, b);
@@ -170,10 +171,14 @@ bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b) {
     return ok;
 }
 
-ValueState extractCluster(const ValueState& s, int v, int q, bool rhoAlone) {
+ValueState extractCluster(const ValueState& s, int v, int q, const int* whole, int nWhole, bool rhoAlone,
+                          std::vector<int>* map2Out, int* rho2Out) {
     ValueState n;
-    std::vector<int> map2(s.t2.size(), kNone);
-    int top2 = copyTree(s.t2, q, n.t2, &map2);
+    std::vector<int> local;
+    std::vector<int>& map2 = map2Out != nullptr ? *map2Out : local;
+    map2.assign(s.t2.size(), kNone);
+    int top2 = q == kNone ? kNone : copyTree(s.t2, q, n.t2, &map2);
+    for (int i = 0; i < nWhole; ++i) copyTree(s.t2, whole[i], n.t2, &map2);
     int top1 = copyTree(s.t1, v, n.t1, nullptr);
     for (ValueVx& x : n.t1)
         if (leaf(x)) {
@@ -190,13 +195,34 @@ ValueState extractCluster(const ValueState& s, int v, int q, bool rhoAlone) {
     int rho2 = static_cast<int>(n.t2.size());
     n.t2.push_back({kNone, kNone, kNone, rho1});
     n.t1[rho1].m = rho2;
-    if (!rhoAlone && s.t2[q].p != kNone) {
+    if (rho2Out != nullptr) *rho2Out = rho2;
+    if (!rhoAlone && q != kNone && s.t2[q].p != kNone) {
         int root2 = static_cast<int>(n.t2.size());
         n.t2.push_back({kNone, top2, rho2, kNone});
         n.t2[top2].p = root2;
         n.t2[rho2].p = root2;
     }
     n.root1 = root1;
+    n.prot.assign(n.t1.size(), 0);
+    return n;
+}
+
+ValueState compactRest(const ValueState& s, std::vector<int>& map2) {
+    ValueState n;
+    map2.assign(s.t2.size(), kNone);
+    copyTree(s.t1, s.root1, n.t1, nullptr);
+    for (const ValueVx& x : n.t1) {
+        if (!leaf(x)) continue;
+        int w = x.m;
+        while (s.t2[w].p != kNone) w = s.t2[w].p;
+        if (map2[w] == kNone) copyTree(s.t2, w, n.t2, &map2);
+    }
+    for (ValueVx& x : n.t1)
+        if (leaf(x)) {
+            x.m = map2[x.m];
+            n.t2[x.m].m = static_cast<int>(&x - n.t1.data());
+        }
+    n.root1 = 0;
     n.prot.assign(n.t1.size(), 0);
     return n;
 }

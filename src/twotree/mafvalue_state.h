@@ -113,9 +113,26 @@ struct ValueBuildScratch {
 // as scratch and is restored.
 bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b);
 
-// The cluster below tree-1 vertex v and forest-2 vertex q as a pair of its
-// own, with a new root leaf above it on both sides (alone in forest 2 when q
-// is a component root or rhoAlone asks for it).
-ValueState extractCluster(const ValueState& s, int v, int q, bool rhoAlone);
+struct ValueForest;
+// The labels of an answer's forest (per forest-2 vertex of s, as the
+// solver gives them) as a ValueForest by leaf id; leaves2 as buildState
+// left it for s.
+void toValueForest(const ValueState& s, const std::vector<nodeType*>& leaves2, const std::vector<int>& labels,
+                   ValueForest* out);
+
+// The cluster below tree-1 vertex v and forest-2 vertex q, with the forest-2
+// components whole[0..nWhole) that lie inside it, as a pair of its own, with
+// a new root leaf above it on both sides (alone in forest 2 when q is kNone
+// or a component root, or rhoAlone asks for it).
+// map2, when given, receives the new number of every copied forest-2 vertex
+// (kNone for the others) and rho2 that of the root leaf in forest 2.
+ValueState extractCluster(const ValueState& s, int v, int q, const int* whole, int nWhole, bool rhoAlone,
+                          std::vector<int>* map2 = nullptr, int* rho2 = nullptr);
+
+// The live part of s (tree 1 and the components of forest 2 that its leaves
+// reach) as a pair of its own, numbered afresh in the order of buildState;
+// map2 receives the new number of every copied forest-2 vertex (kNone for
+// the others). Protection marks are not copied.
+ValueState compactRest(const ValueState& s, std::vector<int>& map2);
 
 } // namespace twotree

@@ -22,6 +22,12 @@ struct SearchNode {
     int gBound;           // the bound of the current deepening step
     nodeType* oldIsolated = nullptr;
     int tree2 = 1; // the input tree forest 2 descends from (its LCAs score and place)
+    // The MAF search's forests: one of the node's pair within bound (or
+    // null), the one the last passing test found, and the one it hands to
+    // the branch that passed.
+    const ValueForest* witness = nullptr;
+    ValueForest found{};
+    const ValueForest* next = nullptr;
 
     // MAAFs and MAFs enumerate; the others stop at the first success.
     bool stopNow() const { return stopsAtFirst(job) && *foundP != 0; }
@@ -51,6 +57,25 @@ struct SearchNode {
         int r = rSPRDist2(c, &cp, bound - k, intArray, tree2);
         cleanUp(&cp);
         return r == 1;
+    }
+
+    // The exact test of the MAF search, which also finds the branch a forest
+    // within its budget: the node's forest when it fits the branch (a
+    // linear check), else one bounded value search. 1 or 0, or -1 when the
+    // value search does not take the pair.
+    int forestTest(headPairType& hp, int k) {
+        next = nullptr;
+        if (bound - k < 0) return 0;
+        if (witness != nullptr) {
+            const int fits = forestFits(&hp, *witness, bound - k);
+            if (fits != 0) {
+                if (fits == 1) next = witness;
+                return fits;
+            }
+        }
+        const int within = mafValueWithin(&hp, bound - k, nullptr, &c.deadline, &found);
+        if (within == 1) next = &found;
+        return within;
     }
 
     // Tree 1 is one cherry: forest 2's head component must be that cherry too.
