@@ -879,6 +879,55 @@ int FlatSolver::plainWithin(const State& s, int k) {
     return 0;
 }
 
+// The blocks of the plain search's solved state done, as w.
+void FlatSolver::keepWitness(const State& done, Witness& w) {
+    w.blockOf.resize(n_);
+    w.blockSize.assign(n_, 0);
+    for (int x = 0; x < n_; ++x) {
+        if (!done.first[x]) continue;
+        for (int m = x; m != kNone; m = done.nextMember[m]) {
+            w.blockOf[m] = x;
+            ++w.blockSize[x];
+        }
+    }
+    w.trees = done.finished;
+}
+
+// Whether the agreement forest w lies below s with at most k trees: each
+// super-leaf inside one block, a finished one a block of its own, a kept
+// one not, and each block inside one component of every forest (roots
+// fresh). Then the plain search below s would find at most k trees. A wrong
+// yes would only search more, as the plain search is a bound here; the
+// forests the acyclic search returns are checked for cycles either way.
+bool FlatSolver::witnessFits(const State& s, const Witness& w, int k) {
+    if (w.trees > k) return false;
+    for (int x = 0; x < n_; ++x) {
+        if (!s.first[x]) continue;
+        const int b = w.blockOf[x];
+        int members = 0;
+        for (int m = x; m != kNone; m = s.nextMember[m]) {
+            if (w.blockOf[m] != b) return false;
+            ++members;
+        }
+        if (!s.alive[x] ? w.blockSize[b] != members : s.prot[x] && w.blockSize[b] == members) return false;
+    }
+    for (int j = 0; j < t_; ++j) {
+        const int* root = root_.data() + static_cast<size_t>(j) * V_;
+        const int mark = ++stampNow_;
+        for (int x = 0; x < n_; ++x) {
+            if (!s.alive[x]) continue;
+            const int b = w.blockOf[x];
+            if (stamp_[b] != mark) {
+                stamp_[b] = mark;
+                count_[b] = root[x];
+            } else if (count_[b] != root[x]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool FlatSolver::search(int depth, int k) {
     if (stats_ != nullptr) ++stats_->nodes;
     c_.deadline.tick();
@@ -897,8 +946,19 @@ bool FlatSolver::search(int depth, int k) {
     const int extra = acyclic_ ? forcedSplits(s) : 0;
     if (s.finished + 1 + extra > k || !withinBounds(s, k - extra)) return false;
     if (acyclic_) {
-        const int plain = plainWithin(s, k - extra);
-        if (plain == 0) return false;
+        if (witness_.size() <= static_cast<size_t>(depth)) witness_.resize(depth + 1);
+        Witness& w = witness_[depth];
+        int plain = 1;
+        // The forest that passed the parent often fits the child: no search
+        // then, and none of the forest's own tries either (it has a cycle).
+        if (depth > 0 && witness_[depth - 1].trees > 0 && witnessFits(s, witness_[depth - 1], k - extra)) {
+            w = witness_[depth - 1];
+        } else {
+            plain = plainWithin(s, k - extra);
+            if (plain == 0) return false;
+            w.trees = 0;
+            if (plain == 2) keepWitness(plain_->solvedState(), w);
+        }
         // The agreement forest the plain search found may be acyclic.
         if (plain == 2 && takeAcyclic(s, plain_->solvedState())) {
             solved_ = depth;

@@ -133,6 +133,9 @@ private:
     bool repairCycles(State& s, int budget);
     bool agreesWithin(const State& s, int k);
     int plainWithin(const State& s, int k);
+    struct Witness;
+    void keepWitness(const State& done, Witness& w);
+    bool witnessFits(const State& s, const Witness& w, int k);
     const State& solvedState() const { return stack_[solved_]; }
     bool takeAcyclic(State& s, const State& done);
     bool repairBlocks(std::vector<std::vector<int>>& blocks, int budget);
@@ -176,6 +179,15 @@ private:
     struct PairHash {
         size_t operator()(const std::pair<uint64_t, uint64_t>& h) const { return static_cast<size_t>(h.first); }
     };
+    // The acyclic mode's forest per depth that the plain check last found
+    // (or took from the depth above): its block (first leaf) by leaf and
+    // block sizes; trees 0 when there is none. A child that it fits passes
+    // the check without a search.
+    struct Witness {
+        std::vector<int> blockOf, blockSize;
+        int trees = 0;
+    };
+    std::vector<Witness> witness_;
     static constexpr size_t kPlainMemoEntries = size_t{1} << 18;
     std::unordered_map<std::pair<uint64_t, uint64_t>, PlainRange, PairHash> plainMemo_;
     // What the two-tree searches of pairsExceed proved, by pair (pairValue).
