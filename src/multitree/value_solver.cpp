@@ -848,7 +848,9 @@ bool FlatSolver::agreesWithin(const State& s, int k) {
 // larger k it may find another forest, an acyclic one, which ends the level
 // at once; the dear ones are what the record saves. The key is a 128-bit
 // hash of every field the plain search reads (forests, live and kept
-// leaves, finished blocks).
+// leaves, finished blocks). Only successes are kept, so a false match could
+// only search more, never prune; failures would seldom serve, as the levels
+// only rise (on real sets no level met a node twice).
 int FlatSolver::plainWithin(const State& s, int k) {
     uint64_t h1 = 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(s.finished), h2 = 0xc2b2ae3d27d4eb4fULL;
     auto mix = [&](uint64_t v) {
@@ -863,7 +865,6 @@ int FlatSolver::plainWithin(const State& s, int k) {
     auto it = plainMemo_.find({h1, h2});
     if (it != plainMemo_.end()) {
         if (k >= it->second.hi && it->second.cost > kPlainRerun) return 1;
-        if (k < it->second.lo) return 0;
     } else {
         if (plainMemo_.size() >= kPlainMemoEntries) plainMemo_.clear();
         it = plainMemo_.emplace(std::make_pair(h1, h2), PlainRange{}).first;
@@ -875,7 +876,6 @@ int FlatSolver::plainWithin(const State& s, int k) {
         r.cost = stats_ != nullptr ? stats_->nodes - before : 0;
         return 2;
     }
-    r.lo = std::max(r.lo, k + 1);
     return 0;
 }
 

@@ -168,10 +168,10 @@ private:
     std::unordered_set<std::string> repairSeen_; // forests the repair of one forest has met
     std::unique_ptr<FlatSolver> plain_;          // the acyclic mode's plain search
     // The acyclic mode's record of the plain search below a node, by a hash
-    // of the node's forests: the least number of trees not ruled out and the
-    // least one found. The deepening meets the same nodes at every level.
+    // of the node's forests: the least number of trees it found. The
+    // deepening meets the same nodes at every level.
     struct PlainRange {
-        int lo = 0, hi = kNoCap;
+        int hi = kNoCap;
         long long cost = 0; // nodes of the search that found hi
     };
     // Successes of at most this many nodes are searched again (plainWithin).
