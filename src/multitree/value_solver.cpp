@@ -106,6 +106,7 @@ void FlatSolver::build(const Instance& in) {
     clusterAt_.assign(t_, kNone);
     least_.assign(V_, 0);
     clusterMemo_.clear();
+    plainMemo_.clear();
     groupSum_.assign(all, 0);
     groupSize_.assign(all, 0);
     groupLast_.assign(all, kNone);
@@ -838,6 +839,95 @@ bool FlatSolver::agreesWithin(const State& s, int k) {
     return search(0, k);
 }
 
+// Whether the plain search finds an agreement forest of at most k trees
+// below s: 0 no, 2 yes and plain_ holds it, 1 yes as an earlier call found
+// one of at most k. The plain number below a node does not depend on k, so
+// what one level of the deepening learnt holds at the next; a 1 only skips
+// the try of the forest found (takeAcyclic), never a branch, so the acyclic
+// number stays exact. A search that succeeded cheaply is run again: with a
+// larger k it may find another forest, an acyclic one, which ends the level
+// at once; the dear ones are what the record saves. The key is a 128-bit
+// hash of every field the plain search reads (forests, live and kept
+// leaves, finished blocks). Only successes are kept, so a false match could
+// only search more, never prune; failures would seldom serve, as the levels
+// only rise (on real sets no level met a node twice).
+int FlatSolver::plainWithin(const State& s, int k) {
+    uint64_t h1 = 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(s.finished), h2 = 0xc2b2ae3d27d4eb4fULL;
+    auto mix = [&](uint64_t v) {
+        h1 = (h1 ^ v) * 0x100000001b3ULL;
+        h1 ^= h1 >> 29;
+        h2 = (h2 + v + 0x632be59bd9b4e019ULL) * 0xff51afd7ed558ccdULL;
+        h2 ^= h2 >> 31;
+    };
+    for (size_t i = 0; i < s.p.size(); ++i)
+        mix(static_cast<uint32_t>(s.p[i]) | static_cast<uint64_t>(static_cast<uint32_t>(s.l[i])) << 32);
+    for (int x = 0; x < n_; ++x) mix(static_cast<uint64_t>(s.alive[x]) | static_cast<uint64_t>(s.prot[x]) << 1);
+    auto it = plainMemo_.find({h1, h2});
+    if (it != plainMemo_.end()) {
+        if (k >= it->second.hi && it->second.cost > kPlainRerun) return 1;
+    } else {
+        if (plainMemo_.size() >= kPlainMemoEntries) plainMemo_.clear();
+        it = plainMemo_.emplace(std::make_pair(h1, h2), PlainRange{}).first;
+    }
+    PlainRange& r = it->second;
+    const long long before = stats_ != nullptr ? stats_->nodes : 0;
+    if (plain_->agreesWithin(s, k)) {
+        r.hi = std::min(r.hi, k);
+        r.cost = stats_ != nullptr ? stats_->nodes - before : 0;
+        return 2;
+    }
+    return 0;
+}
+
+// The blocks of the plain search's solved state done, as w.
+void FlatSolver::keepWitness(const State& done, Witness& w) {
+    w.blockOf.resize(n_);
+    w.blockSize.assign(n_, 0);
+    for (int x = 0; x < n_; ++x) {
+        if (!done.first[x]) continue;
+        for (int m = x; m != kNone; m = done.nextMember[m]) {
+            w.blockOf[m] = x;
+            ++w.blockSize[x];
+        }
+    }
+    w.trees = done.finished;
+}
+
+// Whether the agreement forest w lies below s with at most k trees: each
+// super-leaf inside one block, a finished one a block of its own, a kept
+// one not, and each block inside one component of every forest (roots
+// fresh). Then the plain search below s would find at most k trees. A wrong
+// yes would only search more, as the plain search is a bound here; the
+// forests the acyclic search returns are checked for cycles either way.
+bool FlatSolver::witnessFits(const State& s, const Witness& w, int k) {
+    if (w.trees > k) return false;
+    for (int x = 0; x < n_; ++x) {
+        if (!s.first[x]) continue;
+        const int b = w.blockOf[x];
+        int members = 0;
+        for (int m = x; m != kNone; m = s.nextMember[m]) {
+            if (w.blockOf[m] != b) return false;
+            ++members;
+        }
+        if (!s.alive[x] ? w.blockSize[b] != members : s.prot[x] && w.blockSize[b] == members) return false;
+    }
+    for (int j = 0; j < t_; ++j) {
+        const int* root = root_.data() + static_cast<size_t>(j) * V_;
+        const int mark = ++stampNow_;
+        for (int x = 0; x < n_; ++x) {
+            if (!s.alive[x]) continue;
+            const int b = w.blockOf[x];
+            if (stamp_[b] != mark) {
+                stamp_[b] = mark;
+                count_[b] = root[x];
+            } else if (count_[b] != root[x]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool FlatSolver::search(int depth, int k) {
     if (stats_ != nullptr) ++stats_->nodes;
     c_.deadline.tick();
@@ -856,9 +946,21 @@ bool FlatSolver::search(int depth, int k) {
     const int extra = acyclic_ ? forcedSplits(s) : 0;
     if (s.finished + 1 + extra > k || !withinBounds(s, k - extra)) return false;
     if (acyclic_) {
-        if (!plain_->agreesWithin(s, k - extra)) return false;
+        if (witness_.size() <= static_cast<size_t>(depth)) witness_.resize(depth + 1);
+        Witness& w = witness_[depth];
+        int plain = 1;
+        // The forest that passed the parent often fits the child: no search
+        // then, and none of the forest's own tries either (it has a cycle).
+        if (depth > 0 && witness_[depth - 1].trees > 0 && witnessFits(s, witness_[depth - 1], k - extra)) {
+            w = witness_[depth - 1];
+        } else {
+            plain = plainWithin(s, k - extra);
+            if (plain == 0) return false;
+            w.trees = 0;
+            if (plain == 2) keepWitness(plain_->solvedState(), w);
+        }
         // The agreement forest the plain search found may be acyclic.
-        if (takeAcyclic(s, plain_->solvedState())) {
+        if (plain == 2 && takeAcyclic(s, plain_->solvedState())) {
             solved_ = depth;
             return true;
         }

@@ -132,6 +132,10 @@ private:
     bool acyclicBlocks(int blocks);
     bool repairCycles(State& s, int budget);
     bool agreesWithin(const State& s, int k);
+    int plainWithin(const State& s, int k);
+    struct Witness;
+    void keepWitness(const State& done, Witness& w);
+    bool witnessFits(const State& s, const Witness& w, int k);
     const State& solvedState() const { return stack_[solved_]; }
     bool takeAcyclic(State& s, const State& done);
     bool repairBlocks(std::vector<std::vector<int>>& blocks, int budget);
@@ -163,6 +167,29 @@ private:
     std::vector<std::vector<int>> arcs_, arcsIn_;
     std::unordered_set<std::string> repairSeen_; // forests the repair of one forest has met
     std::unique_ptr<FlatSolver> plain_;          // the acyclic mode's plain search
+    // The acyclic mode's record of the plain search below a node, by a hash
+    // of the node's forests: the least number of trees it found. The
+    // deepening meets the same nodes at every level.
+    struct PlainRange {
+        int hi = kNoCap;
+        long long cost = 0; // nodes of the search that found hi
+    };
+    // Successes of at most this many nodes are searched again (plainWithin).
+    static constexpr long long kPlainRerun = 200;
+    struct PairHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& h) const { return static_cast<size_t>(h.first); }
+    };
+    // The acyclic mode's forest per depth that the plain check last found
+    // (or took from the depth above): its block (first leaf) by leaf and
+    // block sizes; trees 0 when there is none. A child that it fits passes
+    // the check without a search.
+    struct Witness {
+        std::vector<int> blockOf, blockSize;
+        int trees = 0;
+    };
+    std::vector<Witness> witness_;
+    static constexpr size_t kPlainMemoEntries = size_t{1} << 18;
+    std::unordered_map<std::pair<uint64_t, uint64_t>, PlainRange, PairHash> plainMemo_;
     // What the two-tree searches of pairsExceed proved, by pair (pairValue).
     static constexpr size_t kPairMemoBytes = size_t{256} << 20;
     std::unordered_map<std::string, std::pair<int, int>> pairMemo_;
