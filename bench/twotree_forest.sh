@@ -18,7 +18,7 @@
 #
 #   bench/twotree_forest.sh
 #   SETS="real random" SIZES="35 45" SEEDS=2 bench/twotree_forest.sh
-#   OLD_BIN=/tmp/old/Vornix64 JOBS=8 bench/twotree_forest.sh
+#   OLD_BIN=../old-build/Vornix64 JOBS=8 bench/twotree_forest.sh
 #
 # SETS (default "pace real random"), SIZES (default "35 45 60"), SEEDS
 # (default 4). BUILD_DIR picks the build directory (default build-bench),
