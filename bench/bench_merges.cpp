@@ -28,35 +28,6 @@ const std::string kDir =
     (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "shared" / "data" / "pace26" / "exact")
         .string();
 
-// The input trees as the search takes them (root at index 0, leaves
-// numbered in order of first appearance).
-multi::flat::Instance instanceOf(const Context& c) {
-    multi::flat::Instance in;
-    std::vector<int> local(c.leaves + 1, -1);
-    for (int j = 0; j < c.numTrees; ++j) {
-        std::vector<twotree::FlatVertex>& tree = in.trees.emplace_back();
-        std::vector<std::pair<const nodeType*, int>> todo{{c.hqq[j], -1}};
-        while (!todo.empty()) {
-            auto [v, parent] = todo.back();
-            todo.pop_back();
-            const int id = static_cast<int>(tree.size());
-            tree.push_back({parent, -1, -1, -1});
-            if (parent >= 0) (tree[parent].l < 0 ? tree[parent].l : tree[parent].r) = id;
-            if (isLeaf(v)) {
-                if (local[v->id] < 0) {
-                    local[v->id] = in.n++;
-                    in.names.push_back(v->id);
-                }
-                tree[id].label = local[v->id];
-                continue;
-            }
-            todo.push_back({v->right, id});
-            todo.push_back({v->left, id});
-        }
-    }
-    return in;
-}
-
 std::map<std::string, int> optima() {
     std::map<std::string, int> out;
     std::ifstream f(kDir + "/optimal.tsv");
@@ -74,7 +45,7 @@ void runMerging(benchmark::State& state, const std::string& file, int optimum) {
     Context c;
     loadTrees(c, paceTrees(readWholeFile(file.c_str())));
     detachRootLeaf(c);
-    const multi::flat::Instance in = instanceOf(c);
+    const multi::flat::Instance in = multi::flat::fromContext(c);
     multi::flat::MergeStats stats;
     int trees = 0;
     for (auto _ : state) {

@@ -362,6 +362,23 @@ std::string partText(const Part& p, const PolyTree& t, int v) {
     return s + ")";
 }
 
+// The fewest blocks of a forest of part p by the value search, with the
+// problem lines the two-tree engine prints before the hybridization number.
+int partValueBlocks(Context& c, const Part& p, bool report, int& number) {
+    if (report) {
+        std::printf("Solving the %d-th problem:\n", number++);
+        std::puts("Now computing the rSPR distance ...");
+    }
+    c.provenCurrent = 0;
+    const int blocks = valueBlocks(c, p, false);
+    if (report) {
+        std::printf("rSPR distance is: %d\n", blocks - 1);
+        c.end = nowSeconds();
+        std::printf("Time: %ld\n", c.end - c.start);
+    }
+    return blocks;
+}
+
 // One acyclic forest of the fewest blocks of part p (two trees), in the
 // whole problem's leaf numbers, the clusters split off as for the number:
 // the forests of C+d and of A+c join at the block of d, which takes the
@@ -401,17 +418,7 @@ Blocks acyclicForest(Context& c, const Part& p, bool report, int& number) {
         }
         return out;
     }
-    if (report) {
-        std::printf("Solving the %d-th problem:\n", number++);
-        std::puts("Now computing the rSPR distance ...");
-    }
-    c.provenCurrent = 0;
-    const int blocks = valueBlocks(c, p, false);
-    if (report) {
-        std::printf("rSPR distance is: %d\n", blocks - 1);
-        c.end = nowSeconds();
-        std::printf("Time: %ld\n", c.end - c.start);
-    }
+    const int blocks = partValueBlocks(c, p, report, number);
     std::vector<Blocks> forests;
     const int h = fewestAcyclic(c, p.trees, blocks, false, false, &forests) - 1;
     c.provenFinished += h;
@@ -445,17 +452,7 @@ int acyclicNumber(Context& c, const Part& p, bool report, int& number) {
         const int inside = acyclicNumber(c, restrictPart(p, cd, true), report, number);
         return inside + acyclicNumber(c, restrictPart(p, rest), report, number);
     }
-    if (report) {
-        std::printf("Solving the %d-th problem:\n", number++);
-        std::puts("Now computing the rSPR distance ...");
-    }
-    c.provenCurrent = 0;
-    const int blocks = valueBlocks(c, p, false);
-    if (report) {
-        std::printf("rSPR distance is: %d\n", blocks - 1);
-        c.end = nowSeconds();
-        std::printf("Time: %ld\n", c.end - c.start);
-    }
+    const int blocks = partValueBlocks(c, p, report, number);
     int h;
     if (binaryPart(p) && n > 2) {
         Context r;

@@ -23,35 +23,6 @@ using flat::kNone;
 // The bottom-up search's budget: about a second's steps.
 constexpr long long kMergeBudget = 200'000'000;
 
-// The input trees as laid out in c (with or without their root leaf); the
-// names are the leaves' vertex numbers.
-Instance fromContext(const Context& c) {
-    Instance in;
-    std::vector<int> local(c.leaves + 1, kNone);
-    std::vector<std::pair<const nodeType*, int>> todo;
-    for (int j = 0; j < c.numTrees; ++j) {
-        std::vector<twotree::FlatVertex>& tree = in.trees.emplace_back();
-        todo.assign(1, {c.hqq[j], kNone});
-        while (!todo.empty()) {
-            auto [v, parent] = todo.back();
-            todo.pop_back();
-            const int id = static_cast<int>(tree.size());
-            tree.push_back({parent, kNone, kNone, kNone});
-            if (parent != kNone) (tree[parent].l == kNone ? tree[parent].l : tree[parent].r) = id;
-            if (isLeaf(v)) {
-                if (local[v->id] == kNone) {
-                    local[v->id] = in.n++;
-                    in.names.push_back(v->id);
-                }
-                tree[id].label = local[v->id];
-                continue;
-            }
-            todo.push_back({v->right, id});
-            todo.push_back({v->left, id});
-        }
-    }
-    return in;
-}
 
 // The instance restricted to the leaves with keep[x] set (unary vertices
 // suppressed), renumbered in order; with addLeaf, one more leaf beside each
@@ -285,16 +256,48 @@ int solveAcyclic(Context& c, ValueStats* stats, const Instance& in, bool top) {
 
 } // namespace
 
+namespace flat {
+
+Instance fromContext(const Context& c) {
+    Instance in;
+    std::vector<int> local(c.leaves + 1, kNone);
+    std::vector<std::pair<const nodeType*, int>> todo;
+    for (int j = 0; j < c.numTrees; ++j) {
+        std::vector<twotree::FlatVertex>& tree = in.trees.emplace_back();
+        todo.assign(1, {c.hqq[j], kNone});
+        while (!todo.empty()) {
+            auto [v, parent] = todo.back();
+            todo.pop_back();
+            const int id = static_cast<int>(tree.size());
+            tree.push_back({parent, kNone, kNone, kNone});
+            if (parent != kNone) (tree[parent].l == kNone ? tree[parent].l : tree[parent].r) = id;
+            if (isLeaf(v)) {
+                if (local[v->id] == kNone) {
+                    local[v->id] = in.n++;
+                    in.names.push_back(v->id);
+                }
+                tree[id].label = local[v->id];
+                continue;
+            }
+            todo.push_back({v->right, id});
+            todo.push_back({v->left, id});
+        }
+    }
+    return in;
+}
+
+} // namespace flat
+
 int fewestAcyclicTrees(Context& c, ValueStats* stats) {
     ValueStats local;
     if (stats == nullptr) stats = &local;
-    return solveAcyclic(c, stats, fromContext(c), true);
+    return solveAcyclic(c, stats, flat::fromContext(c), true);
 }
 
 int fewestTrees(Context& c, LeafGroups* forest, ValueStats* stats) {
     ValueStats local;
     if (stats == nullptr) stats = &local;
-    const Instance in = fromContext(c);
+    const Instance in = flat::fromContext(c);
     Blocks blocks;
     const int m = solveInstance(c, stats, in, true, true, forest != nullptr ? &blocks : nullptr);
     if (forest != nullptr) {

@@ -54,6 +54,10 @@ struct Instance {
     std::vector<int> names;
 };
 
+// The input trees as laid out in c (with or without their root leaf); the
+// names are the leaves' vertex numbers.
+Instance fromContext(const Context& c);
+
 // Blocks of a forest, as lists of leaf numbers.
 using Blocks = std::vector<std::vector<int>>;
 
