@@ -23,7 +23,6 @@ using flat::kNone;
 // The bottom-up search's budget: about a second's steps.
 constexpr long long kMergeBudget = 200'000'000;
 
-
 // The instance restricted to the leaves with keep[x] set (unary vertices
 // suppressed), renumbered in order; with addLeaf, one more leaf beside each
 // root. names of the result: leaf numbers of in, kNone for the added leaf.

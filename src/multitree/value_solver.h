@@ -123,6 +123,7 @@ private:
     int fewestOf(int depth, const State& sub, int from, int cap, Blocks& out);
     void finishBlocks(State& s, const Blocks& blocks);
     bool splitCluster(int depth, int k);
+    void dropSubtree(const F& f, int top);
     void clusterKey(const State& s, std::vector<int>& key);
     void blocksToHeads(const State& s, const Blocks& blocks, int d, Blocks& out);
     void headsToBlocks(const State& s, const Blocks& heads, int d, Blocks& out);
@@ -181,7 +182,9 @@ private:
     // Successes of at most this many nodes are searched again (plainWithin).
     static constexpr long long kPlainRerun = 200;
     struct PairHash {
-        size_t operator()(const std::pair<uint64_t, uint64_t>& h) const { return static_cast<size_t>(h.first); }
+        size_t operator()(const std::pair<uint64_t, uint64_t>& h) const {
+            return static_cast<size_t>(h.first);
+        }
     };
     // The acyclic mode's forest per depth that the plain check last found
     // (or took from the depth above): its block (first leaf) by leaf and

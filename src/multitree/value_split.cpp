@@ -397,6 +397,19 @@ void FlatSolver::headsToBlocks(const State& s, const Blocks& heads, int d, Block
     }
 }
 
+// Every vertex of the subtree below top leaves forest f (top already cut
+// off or about to be replaced).
+void FlatSolver::dropSubtree(const F& f, int top) {
+    scratch_.assign(1, top);
+    while (!scratch_.empty()) {
+        const int w = scratch_.back();
+        scratch_.pop_back();
+        if (w >= n_) scratch_.insert(scratch_.end(), {f.l[w], f.r[w]});
+        f.l[w] = kGone;
+        f.p[w] = kNone;
+    }
+}
+
 // Solves the common cluster C that findCluster found apart and leaves the
 // rest in the node's state; false when the budget k cannot hold it. At most one block has leaves on both
 // sides of the edge above C in any forest. With C+d (d a leaf beside C's root) and A (the rest): when no
@@ -449,14 +462,7 @@ bool FlatSolver::splitCluster(int depth, int k) {
             const F f = forest(s, j);
             const int top = at[j];
             f.suppress(f.p[top], f.sibling(top));
-            scratch_.assign(1, top);
-            while (!scratch_.empty()) {
-                const int w = scratch_.back();
-                scratch_.pop_back();
-                if (w >= n_) scratch_.insert(scratch_.end(), {f.l[w], f.r[w]});
-                f.l[w] = kGone;
-                f.p[w] = kNone;
-            }
+            dropSubtree(f, top);
         }
         s.aliveCount -= size;
         finishBlocks(s, blocks);
@@ -478,14 +484,7 @@ bool FlatSolver::splitCluster(int depth, int k) {
         const F f = forest(s, j);
         const int top = at[j];
         const int q = f.p[top];
-        scratch_.assign(1, top);
-        while (!scratch_.empty()) {
-            const int w = scratch_.back();
-            scratch_.pop_back();
-            if (w >= n_) scratch_.insert(scratch_.end(), {f.l[w], f.r[w]});
-            f.l[w] = kGone;
-            f.p[w] = kNone;
-        }
+        dropSubtree(f, top);
         f.replaceChild(q, top, y);
         f.p[y] = q;
         f.l[y] = f.r[y] = kNone;
