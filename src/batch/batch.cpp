@@ -269,6 +269,26 @@ void worker(void* arg) {
     }
 }
 
+// The collection without the run's own table and record, which a directory
+// of the collection holds when --out writes into it: a resumed run then
+// reads the files the first one read.
+std::vector<std::string> withoutOwnFiles(std::vector<std::string> files, const std::string& out) {
+    if (out.empty()) return files;
+    std::vector<std::pair<dev_t, ino_t>> own;
+    for (const std::string& f : {out, recordFile(out)}) {
+        struct stat st;
+        if (stat(f.c_str(), &st) == 0) own.emplace_back(st.st_dev, st.st_ino);
+    }
+    if (own.empty()) return files;
+    std::erase_if(files, [&](const std::string& f) {
+        struct stat st;
+        return stat(f.c_str(), &st) == 0 &&
+               std::find(own.begin(), own.end(), std::pair{st.st_dev, st.st_ino}) != own.end();
+    });
+    if (files.empty()) inputError("The collection holds no tree files besides this run's --out table.");
+    return files;
+}
+
 // Where the run starts in its --out table: anew when the file is missing or
 // empty, else after the rows of an earlier run with the same record, which
 // is refused otherwise. A file that is no regular file (a device, a pipe)
@@ -305,7 +325,7 @@ int runOrThrow(int argc, char** argv) {
         reference = std::move(ref.trees[0]);
         referenceName = std::move(ref.names[0]);
     }
-    const std::vector<std::string> files = treeFilePaths(opts.trees);
+    const std::vector<std::string> files = withoutOwnFiles(treeFilePaths(opts.trees), opts.out);
     Collection all;
     for (const std::string& file : files) {
         const std::string bytes = readWholeFile(file.c_str());

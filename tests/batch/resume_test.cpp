@@ -142,6 +142,26 @@ TEST(BatchResume, ResumesWhatChangesNoRow) {
     EXPECT_EQ(inProcess({"-HN", "--against", f.ref, f.a, "--out", "/dev/null"}).status, 0);
 }
 
+// A table written into a directory of the collection is no tree file of it,
+// nor is its record: the run that resumes it reads what the first one read.
+TEST(BatchResume, ATableInsideTheCollectionIsNoTreeFile) {
+    const std::string genes = tempDir("genes");
+    const std::vector<std::string> t = lines(readFile(data("collection.newick")));
+    for (size_t k = 0; k < 4; ++k) writeFile(genes + "g" + std::to_string(k) + ".nwk", t[k] + "\n");
+    const std::string out = genes + "table.tsv";
+    const std::vector<std::string> args{"-rSPRDist", "--pairwise", genes, "--out", out};
+    ASSERT_EQ(inProcess(args).status, 0);
+    const std::string full = readFile(out);
+    ASSERT_EQ(lines(full).size(), 1u + 6u);
+    writeFile(out, firstRows(full, 2));
+    const RunResult r = inProcess(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(masked(readFile(out)), masked(full));
+    // Named as the only input, the table is refused as no collection at all.
+    EXPECT_EQ(inProcess({"-rSPRDist", "--pairwise", out, "--out", out}).err,
+              "The collection holds no tree files besides this run's --out table.\n");
+}
+
 // One file per gene, as tree builders write them: a run killed after its
 // first rows and run again writes the table and the record of a run that
 // was never stopped.
