@@ -305,36 +305,46 @@ ResumePoint resumeFrom(const std::string& out, const RunRecord& record, const Pa
     return readResumePoint(out, pairs, first, last);
 }
 
-int runOrThrow(int argc, char** argv) {
-    const BatchOptions opts = parseBatchOptions(argc, argv);
-    RunRecord record(opts);
+// What a run reads: the reference of --against and the collection, each file
+// entered in the record as it is read.
+struct Inputs {
     TaxonTable taxa;
     GeneTree reference;
     std::string referenceName;
+    Collection all;
+};
+
+void readInputs(const BatchOptions& opts, RunRecord& record, Inputs& in) {
     if (!opts.pairwise) {
         const std::string bytes = readWholeFile(opts.reference.c_str());
         record.addFile(true, opts.reference, bytes);
         Collection ref;
-        readTreeFile(opts.reference, bytes, taxa, nullptr, ref);
+        readTreeFile(opts.reference, bytes, in.taxa, nullptr, ref);
         if (ref.trees.size() != 1)
             inputErrorf("The reference file %s must hold one tree; it holds %zu.\n", opts.reference.c_str(),
                         ref.trees.size());
         if (!ref.trees[0].error.empty())
             inputErrorf("The reference tree in %s cannot be read: %s\n", opts.reference.c_str(),
                         ref.trees[0].error.c_str());
-        reference = std::move(ref.trees[0]);
-        referenceName = std::move(ref.names[0]);
+        in.reference = std::move(ref.trees[0]);
+        in.referenceName = std::move(ref.names[0]);
     }
     const std::vector<std::string> files = withoutOwnFiles(treeFilePaths(opts.trees), opts.out);
-    Collection all;
     for (const std::string& file : files) {
         const std::string bytes = readWholeFile(file.c_str());
         record.addFile(false, file, bytes);
-        readTreeFile(file, bytes, taxa, &opts.prep, all);
+        readTreeFile(file, bytes, in.taxa, &opts.prep, in.all);
     }
-    const std::vector<GeneTree>& trees = all.trees;
-    if (opts.pairwise && trees.size() < 2)
+    if (opts.pairwise && in.all.trees.size() < 2)
         inputErrorf("--pairwise needs two or more trees; %s holds one.\n", files[0].c_str());
+}
+
+int runOrThrow(int argc, char** argv) {
+    const BatchOptions opts = parseBatchOptions(argc, argv);
+    RunRecord record(opts);
+    Inputs in;
+    readInputs(opts, record, in);
+    const std::vector<GeneTree>& trees = in.all.trees;
 
     const PairList pairs(static_cast<long long>(trees.size()), opts.pairwise);
     const auto [first, last] = shardRange(pairs.size(), opts.shardK, opts.shardM);
@@ -343,7 +353,7 @@ int runOrThrow(int argc, char** argv) {
     if (!opts.out.empty()) resume = resumeFrom(opts.out, record, pairs, first, last, keepsRecord);
     TableOut out(opts.out, resume.keepBytes, keepsRecord ? &record : nullptr);
 
-    Shared s{opts, trees, opts.pairwise ? nullptr : &reference, taxa, pairs, last};
+    Shared s{opts, trees, opts.pairwise ? nullptr : &in.reference, in.taxa, pairs, last};
     s.next = first + resume.done;
     s.written = first + resume.done;
     Progress progress(s.written - first, last - first);
@@ -378,7 +388,8 @@ int runOrThrow(int argc, char** argv) {
             s.roomFree.notify_all();
             lock.unlock();
             for (const PairRow& row : ready)
-                out.write(formatRow(row, all.names[row.i], row.j < 0 ? referenceName : all.names[row.j]));
+                out.write(
+                    formatRow(row, in.all.names[row.i], row.j < 0 ? in.referenceName : in.all.names[row.j]));
             out.flush();
             progress.show(written - first, written == last);
             lock.lock();
