@@ -30,7 +30,7 @@ compare_recorded() {
     local meta="$2"
     awk -v cap="$cap" -v meta="$meta" -v work="$work" '
         function fl(t) { return t < 0.05 ? 0.05 : t }
-        function shown(st, t) { return st == "solved" || st == "OK" ? t : (st == "timeout" ? ">" cap : st) }
+        function shown(st, t) { return st == "solved" || st == "valid" || st == "OK" ? t : (st == "timeout" ? ">" cap : st) }
         function sortv(a, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }
         function q(a, n, p,   h, i) { h = (n - 1) * p + 1; i = int(h); return i >= n ? a[n] : a[i] + (h - i) * (a[i + 1] - a[i]) }
         function stats(a, n) { if (n == 0) return "-"; sortv(a, n); return sprintf("%.2f (quartiles %.2f and %.2f)", q(a, n, 0.5), q(a, n, 0.25), q(a, n, 0.75)) }
