@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/job.h"
 #include "core/runoptions.h"
@@ -32,6 +33,9 @@ struct BatchOptions {
 // anywhere, or --out, --jobs or --shard right after the option. Any other
 // command line (--time-limit included) is a single run.
 bool isBatchInvocation(int argc, char** argv);
+
+// Every flag of a batch run, its own and those it shares with single runs.
+std::vector<std::string> batchFlags();
 
 // Reads the command line of a batch run. Throws Failure with a one-line
 // message on anything it cannot take.
