@@ -89,6 +89,9 @@ TEST(Help, VersionIsTheProjectVersion) {
     EXPECT_EQ(r.out, versionText() + "\n");
     EXPECT_TRUE(std::regex_match(versionText(), std::regex(R"(Vornix64 [0-9]+\.[0-9]+\.[0-9]+)")))
         << versionText();
+    // the citation file cites this version
+    const std::string cff = slurp(std::string(VORNIX_TEST_DATA) + "/../../CITATION.cff");
+    EXPECT_NE(cff.find("\nversion: \"" + versionText().substr(9) + "\"\n"), std::string::npos) << cff;
 }
 
 // Every flag the single-run and batch parsers take and every option of the
