@@ -120,6 +120,29 @@ TEST(Help, ManPageNamesWhatHelpNames) {
     EXPECT_NE(man.find(quoted), std::string::npos) << "the man page's .TH names another version";
 }
 
+// The manual names every option and flag of --help, and neither it nor the
+// README runs Vornix64 with one that --help does not name (the mistyped ones
+// shown with their "Did you mean" answer aside).
+TEST(Help, DocumentsAgree) {
+    const std::string root = std::string(VORNIX_TEST_DATA) + "/../../";
+    const std::set<std::string> inHelp = dashWords(helpText());
+    const std::string manual = slurp(root + "docs/manual.md");
+    ASSERT_FALSE(manual.empty());
+    EXPECT_EQ(missing(inHelp, dashWords(manual)), "") << "in --help but not in docs/manual.md";
+    for (const char* doc : {"README.md", "docs/manual.md"}) {
+        std::istringstream in(slurp(root + doc));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty()) << doc;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const size_t at = lines[k].find("Vornix64 -");
+            if (at == std::string::npos) continue;
+            if (k + 1 < lines.size() && lines[k + 1].find("id you mean") != std::string::npos) continue;
+            EXPECT_EQ(missing(dashWords(lines[k].substr(at)), inHelp), "") << doc << ": " << lines[k];
+        }
+    }
+}
+
 TEST(Suggest, NearestName) {
     const std::vector<std::string> options{"-HN",   "-MAAF", "-MAAFs",          "-rSPRDist", "-MAF",
                                            "-MAFs", "-LB",   "--check-network", "--help",    "--version"};
