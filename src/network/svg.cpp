@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "network/display.h"
 #include "network/svgscene.h"
@@ -550,6 +551,11 @@ Drawing draw(const Layout& g) {
             Route around = routeAround(g, sc, e, 200);
             if (around.cost >= 0 && around.cost < r.cost) r = std::move(around);
         }
+        if (r.line.empty()) { // no gap at all: straight over, whatever it meets
+            const double yh = g.y(e.to) - kRow / 2;
+            r = {{{g.x[e.from], g.y(e.from)}, {g.x[e.from], yh}, {g.x[e.to], yh}, {g.x[e.to], g.y(e.to)}},
+                 kForbidden};
+        }
         sc.addLine(r.line, e.to);
         d.routes.push_back(std::move(r.line));
         d.cost += r.cost;
@@ -560,11 +566,18 @@ Drawing draw(const Layout& g) {
 
 std::string svgText(const Layout& g, const Drawing& d) {
     const Network& n = g.n;
+    // A reticulation's colour follows the number in its name (H1, H2, ...).
     std::vector<const char*> colour(n.v.size(), kTreeColour);
     size_t reticulations = 0;
-    for (size_t u = 0; u < n.v.size(); ++u)
-        if (n.isReticulation(static_cast<int>(u)))
-            colour[u] = kColours[reticulations++ % std::size(kColours)];
+    for (size_t u = 0; u < n.v.size(); ++u) {
+        if (!n.isReticulation(static_cast<int>(u))) continue;
+        const std::string& mark = n.v[u].mark;
+        const size_t digits = mark.find_first_of("0123456789");
+        const size_t k =
+            digits == std::string::npos ? reticulations : std::strtoul(mark.c_str() + digits, nullptr, 10);
+        colour[u] = kColours[(k + std::size(kColours) - 1) % std::size(kColours)];
+        ++reticulations;
+    }
     double column = 0, widest = 0;
     for (size_t u = 0; u < n.v.size(); ++u)
         if (g.taxon(static_cast<int>(u))) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,13 +51,32 @@ std::string slurp(const std::string& path) {
 
 // Every word that starts with one or two dashes and a letter ("-HN",
 // "--time-limit"), in a text where roff's "\-" and font escapes are undone.
-std::set<std::string> dashWords(std::string text) {
-    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
-    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+std::set<std::string> dashWords(const std::string& raw) {
+    std::string text;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '-') {
+            text += '-';
+            ++i;
+        } else if (raw[i] == '\\' && i + 2 < raw.size() && raw[i + 1] == 'f') {
+            i += 2; // \fB, \fI, \fR, \fP
+        } else {
+            text += raw[i];
+        }
+    }
+    auto wordChar = [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_';
+    };
     std::set<std::string> out;
-    const std::regex word(R"((^|[^A-Za-z0-9_-])(--?[A-Za-z][A-Za-z0-9-]*))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
-        out.insert((*it)[2].str());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '-' || (i > 0 && wordChar(text[i - 1]))) continue;
+        size_t letter = i + (i + 1 < text.size() && text[i + 1] == '-' ? 2 : 1);
+        if (letter >= text.size() || !std::isalpha(static_cast<unsigned char>(text[letter]))) continue;
+        size_t end = letter;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+            ++end;
+        out.insert(text.substr(i, end - i));
+        i = end;
+    }
     return out;
 }
 
@@ -87,8 +106,20 @@ TEST(Help, VersionIsTheProjectVersion) {
     const Result r = run("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, versionText() + "\n");
-    EXPECT_TRUE(std::regex_match(versionText(), std::regex(R"(Vornix64 [0-9]+\.[0-9]+\.[0-9]+)")))
-        << versionText();
+    // "Vornix64 " and three numbers with dots between
+    const std::string v = versionText();
+    ASSERT_EQ(v.rfind("Vornix64 ", 0), 0u) << v;
+    int numbers = 0;
+    for (size_t i = 9; i < v.size(); ++numbers) {
+        size_t end = i;
+        while (end < v.size() && std::isdigit(static_cast<unsigned char>(v[end]))) ++end;
+        EXPECT_GT(end, i) << v;
+        i = end + 1;
+        if (end < v.size()) {
+            EXPECT_EQ(v[end], '.') << v;
+        }
+    }
+    EXPECT_EQ(numbers, 3) << v;
     // the citation file cites this version
     const std::string cff = slurp(std::string(VORNIX_TEST_DATA) + "/../../CITATION.cff");
     EXPECT_NE(cff.find("\nversion: \"" + versionText().substr(9) + "\"\n"), std::string::npos) << cff;
