@@ -26,6 +26,7 @@ constexpr double kNudgeCost = 3 * kNudge; // more than the length a nudge saves
 constexpr double kCrossing = 1000;
 constexpr double kForbidden = 1e6;
 constexpr long long kRouteWork = 1000000000; // items looked at: a few seconds
+constexpr long long kSearchWork = 150000000; // the same, for the search judged by drawings
 // Colours of the reticulations in turn; the tree is dark grey.
 const char* const kColours[] = {"#d62728", "#1f77b4", "#2ca02c", "#9467bd",
                                 "#ff7f0e", "#17becf", "#e377c2", "#8c564b"};
@@ -137,10 +138,52 @@ double spread(const Layout& g, const std::vector<CrossEdge>& cross) {
     return s;
 }
 
-// Local search over the drawn trees: turning the children of a vertex round,
-// and hanging a reticulation under another of its parents (at either end of
-// its children), each kept when it lowers the spread. Each try costs a pass
-// over the network; the budget keeps a huge network within a second or so.
+// One pass of local search over the drawn trees: turning the children of a
+// vertex round, and hanging a reticulation under another of its parents (at
+// either end of its children), each kept when better() says the layout it
+// leaves in g is better; it is undone otherwise. Stops early once more()
+// says so. True when some move was kept.
+template <typename Better, typename More>
+bool searchPass(Layout& g, Better better, More more) {
+    bool kept = false;
+    for (size_t u = 0; u < g.kids.size() && more(); ++u) {
+        if (g.kids[u].size() < 2) continue;
+        std::reverse(g.kids[u].begin(), g.kids[u].end());
+        if (better())
+            kept = true;
+        else
+            std::reverse(g.kids[u].begin(), g.kids[u].end());
+    }
+    for (size_t r = 0; r < g.n.v.size() && more(); ++r) {
+        for (int p : g.n.v[r].parents) {
+            const int old = g.up[r], v = static_cast<int>(r);
+            if (p == old) continue;
+            std::vector<int>& from = g.kids[old];
+            const long at = std::find(from.begin(), from.end(), v) - from.begin();
+            from.erase(from.begin() + at);
+            g.up[r] = p;
+            std::vector<int>& to = g.kids[p];
+            to.insert(to.begin(), v);
+            if (better()) {
+                kept = true;
+                continue;
+            }
+            to.erase(to.begin());
+            to.push_back(v);
+            if (better()) {
+                kept = true;
+                continue;
+            }
+            to.pop_back();
+            g.up[r] = old;
+            from.insert(from.begin() + at, v);
+        }
+    }
+    return kept;
+}
+
+// The drawn tree whose cross edges span the fewest rows. Each try costs a
+// pass over the network; the budget keeps a huge network within a second.
 void chooseTree(Layout& g) {
     firstTree(g);
     placeRows(g);
@@ -155,34 +198,8 @@ void chooseTree(Layout& g) {
         best = s;
         return true;
     };
-    for (int pass = 0; pass < 12 && best > 0 && budget > 0; ++pass) {
-        const double before = best;
-        for (size_t u = 0; u < g.kids.size() && budget > 0; ++u) {
-            if (g.kids[u].size() < 2) continue;
-            std::reverse(g.kids[u].begin(), g.kids[u].end());
-            if (!better()) std::reverse(g.kids[u].begin(), g.kids[u].end());
-        }
-        for (size_t r = 0; r < g.n.v.size() && budget > 0; ++r) {
-            for (int p : g.n.v[r].parents) {
-                const int old = g.up[r];
-                if (p == old) continue;
-                std::vector<int>& from = g.kids[old];
-                const size_t at = std::find(from.begin(), from.end(), static_cast<int>(r)) - from.begin();
-                from.erase(from.begin() + static_cast<long>(at));
-                g.up[r] = p;
-                std::vector<int>& to = g.kids[p];
-                to.insert(to.begin(), static_cast<int>(r));
-                if (better()) continue;
-                to.erase(to.begin());
-                to.push_back(static_cast<int>(r));
-                if (better()) continue;
-                to.pop_back();
-                g.up[r] = old;
-                from.insert(from.begin() + static_cast<long>(at), static_cast<int>(r));
-            }
-        }
-        if (best >= before) break;
-    }
+    for (int pass = 0; pass < 12 && best > 0 && budget > 0; ++pass)
+        if (!searchPass(g, better, [&] { return budget > 0; })) break;
     placeRows(g);
 }
 
@@ -463,6 +480,7 @@ struct Drawing {
     std::vector<Line> routes; // per cross edge
     std::vector<Box> marks;   // per reticulation: where its name stands
     double cost = 0;
+    long long work = 0; // what routing it cost, in items looked at
 };
 
 // Places beside the dot of r for its name: above or below its line, to the
@@ -561,6 +579,10 @@ Drawing draw(const Layout& g) {
         d.cost += r.cost;
     }
     placeMarks(g, d);
+    d.work = sc.work();
+    // A row without a taxon (a vertex whose children all hang elsewhere)
+    // makes the picture taller and reads as a loose end: worth two crossings.
+    d.cost += 2 * kCrossing * (g.rows - g.taxa);
     return d;
 }
 
@@ -617,12 +639,31 @@ std::string svgText(const Layout& g, const Drawing& d) {
 std::string networkSvg(const Network& n) {
     Layout g(n);
     chooseTree(g);
-    // Both placements of the columns, the one whose routes cross less kept.
+    // Both placements of the columns; the one whose routes cost less is kept,
+    // and the drawn tree is then searched again with the drawing itself as
+    // the judge, within a budget of routing work.
+    bool early = true;
     Drawing best;
-    for (bool early : {true, false}) {
+    for (bool e : {true, false}) {
+        placeColumns(g, e);
+        Drawing d = draw(g);
+        if (best.lines.empty() || d.cost < best.cost) {
+            best = std::move(d);
+            early = e;
+        }
+    }
+    long long budget = kSearchWork;
+    auto better = [&]() {
+        placeRows(g);
         placeColumns(g, early);
         Drawing d = draw(g);
-        if (best.lines.empty() || d.cost < best.cost) best = std::move(d);
-    }
+        budget -= d.work;
+        if (d.cost >= best.cost - 1e-6) return false;
+        best = std::move(d);
+        return true;
+    };
+    for (int pass = 0; pass < 4 && budget > 0; ++pass)
+        if (!searchPass(g, better, [&] { return budget > 0; })) break;
+    placeRows(g); // rows of the tree best was drawn from: undone moves restored it
     return svgText(g, best);
 }
