@@ -8,6 +8,7 @@
 #include "core/deadline.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/suggest.h"
 #include "input/treeprep.h"
 
 namespace {
@@ -42,6 +43,8 @@ bool wholeNumber(const std::string& s, long long lo, long long hi, long long& ou
 
 } // namespace
 
+std::vector<std::string> batchFlags() { return {std::begin(kFlags), std::end(kFlags)}; }
+
 bool isBatchInvocation(int argc, char** argv) {
     if (argc < 3) return false;
     for (int a = 2; a < argc; ++a)
@@ -71,8 +74,8 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
         const int f = flagIndex(arg.c_str());
         if (f < 0)
             inputErrorf("Unknown flag '%s'; batch mode takes --pairwise, --against, --out, --jobs, "
-                        "--time-limit and --shard.\n",
-                        arg.c_str());
+                        "--time-limit and --shard.%s\n",
+                        arg.c_str(), didYouMean(arg, batchFlags()).c_str());
         if (seen[f]) inputErrorf("%s is given twice.\n", arg.c_str());
         seen[f] = true;
         if (f == 0 || f == 8) {

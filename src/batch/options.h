@@ -35,6 +35,9 @@ struct BatchOptions {
 // command line (--time-limit included) is a single run.
 bool isBatchInvocation(int argc, char** argv);
 
+// Every flag of a batch run, its own and those it shares with single runs.
+std::vector<std::string> batchFlags();
+
 // Reads the command line of a batch run. Throws Failure with a one-line
 // message on anything it cannot take.
 BatchOptions parseBatchOptions(int argc, char** argv);

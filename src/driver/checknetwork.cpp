@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/fatal.h"
+#include "core/suggest.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "network/display.h"
@@ -71,6 +72,8 @@ int checkNetworkMain(int argc, char** argv) {
             certPath = argv[++a];
         else if (std::strncmp(argv[a], "--", 2) != 0)
             files.emplace_back(argv[a]);
+        else if (const std::string meant = nearestName(argv[a], {"--certificate"}); !meant.empty())
+            inputError(std::string(kUsage) + "; did you mean " + meant + "?");
         else
             inputError(kUsage);
     }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "batch/batch.h"
@@ -12,9 +13,11 @@
 #include "core/greedyforest.h"
 #include "core/job.h"
 #include "core/paceforest.h"
+#include "core/suggest.h"
 #include "driver/anytime.h"
 #include "driver/checknetwork.h"
 #include "driver/flags.h"
+#include "driver/help.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treeprep.h"
@@ -152,9 +155,15 @@ bool solveLoaded(Context& c, Job job, int noILP, int timeBound) {
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
     const int words = countPositional(argc, argv); // arguments after the option that are not flags
+    // A lone word that was meant to be --help or --version is named; any
+    // other wrong count of arguments gets the usage text as it always did.
+    if (argc == 2) {
+        const std::string meant = didYouMean(argv[1], {"--help", "--version"});
+        if (!meant.empty()) inputError("bad option." + meant);
+    }
     if (argc < 2 || (words != 1 && words != 2)) return usage();
     Job job;
-    if (!jobFromOption(argv[1], &job)) inputError("bad option.");
+    if (!jobFromOption(argv[1], &job)) inputError("bad option." + didYouMean(argv[1], firstArguments()));
     c.job = job;
     const RunFlags flags = parseRunFlags(job, argc, argv);
     c.options = flags.options;
@@ -196,6 +205,17 @@ int run(Context& c, int argc, char** argv) {
 } // namespace
 
 int runMain(int argc, char** argv) {
+    // As the first argument, whatever follows.
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(helpText().c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts(versionText().c_str());
+        std::fflush(stdout);
+        return 0;
+    }
     const bool check = argc >= 2 && std::strcmp(argv[1], "--check-network") == 0;
     if (!check && isBatchInvocation(argc, argv)) return runBatch(argc, argv);
     Context c;
