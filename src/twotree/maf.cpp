@@ -123,7 +123,7 @@ struct MafNode : Node {
             cutNodeInTree2(c, hp.head[1], otherChild(cm->up, cm), job, 0);
             k = 2;
         } else if (t.kind == threeApartKind) {
-            if (enumeratesAll(job)) internalStop("unexpected call for job == 6.");
+            if (enumeratesAll(job)) internalStop("unexpected call for op == 6.");
             hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
             // the record of x's counterpart, for the second half's forest
             xmCopy = newNodeCopy(xm);
@@ -135,7 +135,7 @@ struct MafNode : Node {
             cutTipLeaf(c, t.tip, job, isolatedP); // tip stands for y now
             k = 2;
         }
-        if (t.kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for job == 6.");
+        if (t.kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for op == 6.");
         if (leftCuttable && passes(hp, k)) recurse(hp, k);
         finishBranch(hp);
         if (t.kind == threeApartKind) {
@@ -167,12 +167,12 @@ struct MafNode : Node {
         cutTipLeaf(c, y, job, isolatedP);
         int k = 1;
         if (t.kind == tipKindThreeLeaf(c.leaves)) {
-            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            if (enumeratesAll(job)) internalStop("unexpecte call for op == 6");
             nodeType* xm = t.tip->mate; // tip stands for x now
             cutNodeInTree2(c, hp.head[1], otherChild(xm->up, xm), job, 0);
             k = 2;
         } else if (t.kind == tipKindThreeApart(c.leaves)) {
-            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            if (enumeratesAll(job)) internalStop("unexpecte call for op == 6");
             cutTipLeaf(c, cLeaf, job, isolatedP);
             k = 2;
         }
