@@ -12,8 +12,8 @@
 #include "input/loader.h"
 #include "multitree/frame.h"
 #include "multitree/maaf.h"
-#include "multitree/value.h"
 #include "twotree/driver2.h"
+#include "value/forest.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void ignoreForest(Context&) {}
 // only the level that succeeds is searched again visiting every forest. The
 // forests and the report are those of visiting every forest at every level.
 int maafBound(Context& c, int start) {
-    const int exact = multi::fewestAcyclicTrees(c) - 1;
+    const int exact = value::fewestAcyclicTrees(c) - 1;
     start = std::max(start, exact);
     c.treeArray.resize(c.numTrees);
     for (int i = 0; i < c.numTrees; ++i) c.treeArray[i] = i;

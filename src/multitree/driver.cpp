@@ -6,7 +6,7 @@
 #include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
-#include "multitree/value.h"
+#include "value/forest.h"
 
 namespace multi {
 
@@ -17,7 +17,7 @@ namespace {
 // number (plain or acyclic): the first forest met is the one deepening from 0
 // meets.
 void deepen(Context& c, Job job) {
-    const int start = (isAcyclicJob(job) ? fewestAcyclicTrees(c) : fewestTrees(c)) - 1;
+    const int start = (isAcyclicJob(job) ? value::fewestAcyclicTrees(c) : value::fewestTrees(c)) - 1;
     pairLeaves(c, 0, 1);
     beginMultiSearch(c, job);
     c.tip = nullptr;
@@ -44,11 +44,11 @@ void deepen(Context& c, Job job) {
 
 void forMultiTrees(Context& c) {
     if (c.job == kRSPRDist) {
-        std::printf("size of an MAF: %d\n", fewestTrees(c) - 1);
+        std::printf("size of an MAF: %d\n", value::fewestTrees(c) - 1);
         return;
     }
     if (c.job == kHN) {
-        std::printf("size of an MAAF: %d\n", fewestAcyclicTrees(c) - 1);
+        std::printf("size of an MAAF: %d\n", value::fewestAcyclicTrees(c) - 1);
         return;
     }
     deepen(c, c.job);
@@ -57,7 +57,7 @@ void forMultiTrees(Context& c) {
 
 LeafGroups mafForest(Context& c) {
     LeafGroups forest;
-    fewestTrees(c, &forest);
+    value::fewestTrees(c, &forest);
     return forest;
 }
 

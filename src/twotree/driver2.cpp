@@ -7,8 +7,8 @@
 #include "twotree/cluster.h"
 #include "twotree/maaf.h"
 #include "twotree/maf.h"
-#include "twotree/mafvalue.h"
 #include "twotree/solution.h"
+#include "value/pair.h"
 
 namespace twotree {
 
@@ -18,8 +18,8 @@ constexpr int kNoCap = 1 << 29;
 } // namespace
 
 int rSPRDist(Context& c, headPairType* hpp, int* intArray) {
-    const int value = mafValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
-    if (value >= 0) return value;
+    const int d = value::pairValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
+    if (d >= 0) return d;
     int bound = 0;
     while (rSPRDist2(c, hpp, bound, intArray) != 1) c.provenCurrent = ++bound;
     return bound;
@@ -106,10 +106,11 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     // at the distance that the value search finds; the forest it meets
     // first is the one that deepening from 0 would meet.
     // Its forest spares the search most of its pruning tests.
-    ValueForest forest;
+    value::PairForest forest;
     bool haveForest = false;
     if (job == kMAF) {
-        const int d = mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, &forest);
+        const int d =
+            value::pairValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, &forest);
         haveForest = d >= 0;
         if (d > 0) gBound = d;
     }
@@ -120,8 +121,9 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     c.deepestTip = false;
     // rSPRDist: the value search finds the number once; the deepening
     // below then only reports the bounds it passes.
-    int value =
-        job == kRSPRDist ? mafValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent) : -1;
+    int value = job == kRSPRDist
+                    ? value::pairValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent)
+                    : -1;
     do {
         if (report && numberOnly(job)) std::printf("%d ", gBound);
         if (isAcyclicJob(job))

@@ -176,7 +176,8 @@ void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int*
     n.fin.mark = *isolatedP;
     // A new cycle makes one more split certain: the pair must agree within the rest.
     if (n.fin.cycles > parent.cycles &&
-        (n.fin.cycles > bound || mafValueWithin(hpp, bound - n.fin.cycles, nullptr, &c.deadline) == 0))
+        (n.fin.cycles > bound ||
+         value::pairValueWithin(hpp, bound - n.fin.cycles, nullptr, &c.deadline) == 0))
         return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {

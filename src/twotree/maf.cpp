@@ -4,8 +4,8 @@
 
 #include "core/common.h"
 #include "twotree/approx.h"
-#include "twotree/mafvalue.h"
 #include "twotree/searchnode.h"
+#include "value/pair.h"
 
 namespace twotree {
 
@@ -185,7 +185,7 @@ struct MafNode : Node {
 } // namespace
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-                 int* foundP, probType* globalProbP, int gBound, int tree2, const ValueForest* forest) {
+                 int* foundP, probType* globalProbP, int gBound, int tree2, const value::PairForest* forest) {
     MafNode n{{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}}};
     n.tree2 = tree2;
     n.witness = forest;
@@ -221,7 +221,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2) {
     if (bound < 0) return 0;
-    const int within = mafValueWithin(hpp, bound, nullptr, &c.deadline);
+    const int within = value::pairValueWithin(hpp, bound, nullptr, &c.deadline);
     if (within >= 0) return within;
     int result = 0;
     nodeType* isolated = nullptr;

@@ -1,10 +1,10 @@
-#include "multitree/soft_forests.h"
+#include "value/soft_partitions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <set>
 
-namespace soft {
+namespace value {
 
 namespace {
 
@@ -160,7 +160,7 @@ public:
         return true;
     }
 
-    // The arcs of soft_forests.h over all trees have no cycle (blocks a forest).
+    // The arcs of soft_partitions.h over all trees have no cycle (blocks a forest).
     bool acyclic(const Blocks& blocks) {
         const int k = static_cast<int>(blocks.size());
         arc_.assign(static_cast<size_t>(k) * k, 0);
@@ -397,4 +397,4 @@ std::vector<PolyTree> resolutions(const std::vector<PolyTree>& trees, const Bloc
     return out;
 }
 
-} // namespace soft
+} // namespace value

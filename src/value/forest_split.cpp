@@ -1,18 +1,18 @@
-// Splitting a node of the multi-tree value search into parts solved apart:
+// Splitting a node of the forest search into parts solved apart:
 // independent pieces and clusters common to all forests. Both keep the
 // number exact and one smallest forest, for plain agreement forests of any
 // number of trees; neither serves the acyclic or the enumerating jobs.
 #include <algorithm>
 
-#include "multitree/value_solver.h"
+#include "value/forest_solver.h"
 
-namespace multi::flat {
+namespace value {
 
 // Leaves that share a component in some forest lie in one piece: no block
 // and no cut reaches from one piece into another, so the pieces are solved
 // apart and their numbers add up. Fills piece_ for the live leaves (roots
 // fresh) and returns how many pieces there are.
-int FlatSolver::findPieces(State& s) {
+int ForestValueSolver::findPieces(State& s) {
     for (int x = 0; x < n_; ++x) unionOf_[x] = x;
     auto find = [this](int x) {
         while (unionOf_[x] != x) x = unionOf_[x] = unionOf_[unionOf_[x]];
@@ -43,7 +43,7 @@ int FlatSolver::findPieces(State& s) {
 // The state of piece q (of the leaves' pieces in piece) alone at
 // stack_[depth + 1]: the other pieces' leaves and components gone, the
 // blocks finished so far not counted.
-void FlatSolver::isolatePiece(int depth, const std::vector<int>& piece, int q) {
+void ForestValueSolver::isolatePiece(int depth, const std::vector<int>& piece, int q) {
     const State& s = stack_[depth];
     State& sub = stack_[depth + 1];
     sub = s;
@@ -63,19 +63,19 @@ void FlatSolver::isolatePiece(int depth, const std::vector<int>& piece, int q) {
         for (int x = 0; x < n_; ++x) {
             if (!s.alive[x]) continue;
             if (piece[x] == q) {
-                if (f.p[x] == kNone) ++sub.live[j];
+                if (f.par[x] == kNone) ++sub.live[j];
                 continue;
             }
             for (int v = x; v != kNone && f.l[v] != kGone;) {
-                const int up = f.p[v];
+                const int up = f.par[v];
                 f.l[v] = kGone;
-                f.p[v] = kNone;
+                f.par[v] = kNone;
                 v = up;
             }
         }
         // The piece's inner roots.
         for (int v = n_; v < V_; ++v)
-            if (f.p[v] == kNone && f.l[v] != kGone) ++sub.live[j];
+            if (f.par[v] == kNone && f.l[v] != kGone) ++sub.live[j];
     }
 }
 
@@ -84,7 +84,7 @@ void FlatSolver::isolatePiece(int depth, const std::vector<int>& piece, int q) {
 // forest, within what the budget k leaves after the others' least numbers. On success the state at depth
 // becomes a solved one holding every piece's blocks. The pieces are copied
 // out first: the searches of the pieces find pieces of their own.
-bool FlatSolver::solvePieces(int depth, int k, int pieces) {
+bool ForestValueSolver::solvePieces(int depth, int k, int pieces) {
     State& s = stack_[depth];
     const std::vector<int> piece = piece_;
     std::vector<int> size(pieces, 0), least(pieces, 1), count(pieces);
@@ -120,12 +120,7 @@ bool FlatSolver::solvePieces(int depth, int k, int pieces) {
         }
         if (m > cap) return false;
         used += m;
-        const State& done = stack_[solved_];
-        for (int x = 0; x < n_; ++x) {
-            if (!done.first[x]) continue;
-            std::vector<int>& b = blocks.emplace_back();
-            for (int y = x; y != kNone; y = done.nextMember[y]) b.push_back(y);
-        }
+        stack_[solved_].appendBlocks(blocks);
     }
     // The solved state: every leaf finished, the pieces' blocks as super-leaves.
     for (int x = 0; x < n_; ++x) {
@@ -133,11 +128,7 @@ bool FlatSolver::solvePieces(int depth, int k, int pieces) {
         s.alive[x] = 0;
         s.first[x] = 0;
     }
-    for (const std::vector<int>& b : blocks) {
-        s.first[b[0]] = 1;
-        for (size_t i = 0; i + 1 < b.size(); ++i) s.nextMember[b[i]] = b[i + 1];
-        s.nextMember[b.back()] = kNone;
-    }
+    for (const std::vector<int>& b : blocks) s.setBlock(b);
     s.finished += used;
     s.aliveCount = 0;
     solved_ = depth;
@@ -151,7 +142,7 @@ bool FlatSolver::solvePieces(int depth, int k, int pieces) {
 // confirmed leaf by leaf. Fills clusterAt_ with the cluster's vertex in each
 // forest and clusterLeaves_ with its leaves; the first one met bottom-up in
 // forest 0 has no such cluster inside it.
-bool FlatSolver::findCluster(State& s) {
+bool ForestValueSolver::findCluster(State& s) {
     if (s.aliveCount < 5) return false;
     for (int j = 0; j < t_; ++j) {
         const F f = forest(s, j);
@@ -160,7 +151,7 @@ bool FlatSolver::findCluster(State& s) {
         std::vector<int>& order = order_;
         order.clear();
         for (int v = 0; v < V_; ++v)
-            if (f.p[v] == kNone && f.l[v] != kGone && (v >= n_ || s.alive[v])) order.push_back(v);
+            if (f.par[v] == kNone && f.l[v] != kGone && (v >= n_ || s.alive[v])) order.push_back(v);
         for (size_t i = 0; i < order.size(); ++i)
             if (order[i] >= n_) order.insert(order.end(), {f.l[order[i]], f.r[order[i]]});
         for (size_t i = order.size(); i-- > 0;) {
@@ -189,7 +180,7 @@ bool FlatSolver::findCluster(State& s) {
         const uint64_t* hash = subHash_.data() + static_cast<size_t>(j) * V_;
         const int* size = subSize_.data() + static_cast<size_t>(j) * V_;
         for (int v = n_; v < V_; ++v) {
-            if (f.l[v] == kGone || f.p[v] == kNone || size[v] < 3 || size[v] > most) continue;
+            if (f.l[v] == kGone || f.par[v] == kNone || size[v] < 3 || size[v] > most) continue;
             const size_t i = slotOf(hash[v]);
             if (tableMark_[i] != g) {
                 tableMark_[i] = g;
@@ -201,7 +192,7 @@ bool FlatSolver::findCluster(State& s) {
     }
     const F f0 = forest(s, 0);
     for (int v : post0_) {
-        if (v < n_ || f0.p[v] == kNone || subSize_[v] < 3 || subSize_[v] > most) continue;
+        if (v < n_ || f0.par[v] == kNone || subSize_[v] < 3 || subSize_[v] > most) continue;
         const size_t i = slotOf(subHash_[v]);
         if (tableMark_[i] != g || tableCount_[i] != t_ - 1) continue;
         if (confirmCluster(s, v)) return true;
@@ -211,18 +202,8 @@ bool FlatSolver::findCluster(State& s) {
 
 // Whether the leaves below v in forest 0 lie below a non-root vertex of the
 // same key in every other forest, with no other leaf there.
-bool FlatSolver::confirmCluster(State& s, int v) {
-    const F f0 = forest(s, 0);
-    clusterLeaves_.clear();
-    scratch_.assign(1, v);
-    while (!scratch_.empty()) {
-        const int u = scratch_.back();
-        scratch_.pop_back();
-        if (u < n_)
-            clusterLeaves_.push_back(u);
-        else
-            scratch_.insert(scratch_.end(), {f0.l[u], f0.r[u]});
-    }
+bool ForestValueSolver::confirmCluster(State& s, int v) {
+    leavesBelow(forest(s, 0), v, clusterLeaves_);
     const int size = static_cast<int>(clusterLeaves_.size());
     const int mark = cMark_ = ++stampNow_;
     for (int x : clusterLeaves_) inC_[x] = mark;
@@ -231,8 +212,8 @@ bool FlatSolver::confirmCluster(State& s, int v) {
         const F f = forest(s, j);
         const int* sizes = subSize_.data() + static_cast<size_t>(j) * V_;
         int u = clusterLeaves_[0];
-        while (f.p[u] != kNone && sizes[u] < size) u = f.p[u];
-        if (sizes[u] != size || f.p[u] == kNone) return false;
+        while (f.par[u] != kNone && sizes[u] < size) u = f.par[u];
+        if (sizes[u] != size || f.par[u] == kNone) return false;
         scratch_.assign(1, u);
         while (!scratch_.empty()) {
             const int w = scratch_.back();
@@ -249,7 +230,7 @@ bool FlatSolver::confirmCluster(State& s, int v) {
 
 // The cluster alone in sub (copied from s): below its vertex in every
 // forest, and with d beside it under its old parent when d is a leaf.
-void FlatSolver::clusterProblem(const State& s, State& sub, int d) {
+void ForestValueSolver::clusterProblem(const State& s, State& sub, int d) {
     sub = s;
     const int mark = cMark_;
     for (int x = 0; x < n_; ++x) {
@@ -273,7 +254,7 @@ void FlatSolver::clusterProblem(const State& s, State& sub, int d) {
     for (int j = 0; j < t_; ++j) {
         const F f = forest(sub, j);
         const int top = clusterAt_[j];
-        const int q = f.p[top];
+        const int q = f.par[top];
         const int mark2 = ++stampNow_;
         scratch_.assign(1, top);
         while (!scratch_.empty()) {
@@ -285,13 +266,13 @@ void FlatSolver::clusterProblem(const State& s, State& sub, int d) {
         for (int w = 0; w < V_; ++w)
             if (stamp_[w] != mark2) {
                 f.l[w] = kGone;
-                f.p[w] = kNone;
+                f.par[w] = kNone;
             }
-        f.p[top] = kNone;
+        f.par[top] = kNone;
         if (d != kNone) {
             f.l[q] = top;
             f.r[q] = d;
-            f.p[top] = f.p[d] = q;
+            f.par[top] = f.par[d] = q;
             f.l[d] = f.r[d] = kNone;
         }
         sub.live[j] = 1;
@@ -301,24 +282,19 @@ void FlatSolver::clusterProblem(const State& s, State& sub, int d) {
 // The fewest trees of the problem sub, tried from `from` up to cap on
 // stack_[depth + 1]; cap + 1 when above. The blocks of the forest found go
 // to out.
-int FlatSolver::fewestOf(int depth, const State& sub, int from, int cap, Blocks& out) {
+int ForestValueSolver::fewestOf(int depth, const State& sub, int from, int cap, Blocks& out) {
     for (int m = from; m <= cap; ++m) {
         stack_[depth + 1] = sub;
         if (!search(depth + 1, m)) continue;
-        const State& done = stack_[solved_];
         out.clear();
-        for (int x = 0; x < n_; ++x) {
-            if (!done.first[x]) continue;
-            std::vector<int>& b = out.emplace_back();
-            for (int y = x; y != kNone; y = done.nextMember[y]) b.push_back(y);
-        }
+        stack_[solved_].appendBlocks(out);
         return m;
     }
     return cap + 1;
 }
 
 // Leaves the blocks finished in s, their leaves gone from every forest.
-void FlatSolver::finishBlocks(State& s, const Blocks& blocks) {
+void ForestValueSolver::finishBlocks(State& s, const Blocks& blocks) {
     for (const std::vector<int>& b : blocks) {
         for (int x : b) {
             s.alive[x] = 0;
@@ -326,13 +302,10 @@ void FlatSolver::finishBlocks(State& s, const Blocks& blocks) {
             for (int j = 0; j < t_; ++j) {
                 const F f = forest(s, j);
                 f.l[x] = kGone;
-                f.p[x] = kNone;
+                f.par[x] = kNone;
             }
         }
-        s.first[b[0]] = 1;
-        for (size_t i = 0; i + 1 < b.size(); ++i) s.nextMember[b[i]] = b[i + 1];
-        s.nextMember[b.back()] = kNone;
-        s.lastMember[b[0]] = b.back();
+        s.setBlock(b);
         ++s.finished;
     }
 }
@@ -341,7 +314,7 @@ void FlatSolver::finishBlocks(State& s, const Blocks& blocks) {
 // children of a vertex by their least leaf, a leaf as its label and an inner
 // vertex as -1. Two clusters with one key are one problem (marks against
 // ending alone are dropped in a cluster).
-void FlatSolver::clusterKey(const State& s, std::vector<int>& key) {
+void ForestValueSolver::clusterKey(const State& s, std::vector<int>& key) {
     key.clear();
     for (int j = 0; j < t_; ++j) {
         const F f = forest(const_cast<State&>(s), j);
@@ -371,7 +344,7 @@ void FlatSolver::clusterKey(const State& s, std::vector<int>& key) {
 
 // A forest's blocks as the super-leaves of s they are made of (the first
 // label of each), and back; d, the leaf added beside a cluster, is kDLeaf.
-void FlatSolver::blocksToHeads(const State& s, const Blocks& blocks, int d, Blocks& out) {
+void ForestValueSolver::blocksToHeads(const State& s, const Blocks& blocks, int d, Blocks& out) {
     out.clear();
     for (const std::vector<int>& b : blocks) {
         std::vector<int>& h = out.emplace_back();
@@ -383,7 +356,7 @@ void FlatSolver::blocksToHeads(const State& s, const Blocks& blocks, int d, Bloc
     }
 }
 
-void FlatSolver::headsToBlocks(const State& s, const Blocks& heads, int d, Blocks& out) {
+void ForestValueSolver::headsToBlocks(const State& s, const Blocks& heads, int d, Blocks& out) {
     out.clear();
     for (const std::vector<int>& h : heads) {
         std::vector<int>& b = out.emplace_back();
@@ -399,14 +372,14 @@ void FlatSolver::headsToBlocks(const State& s, const Blocks& heads, int d, Block
 
 // Every vertex of the subtree below top leaves forest f (top already cut
 // off or about to be replaced).
-void FlatSolver::dropSubtree(const F& f, int top) {
+void ForestValueSolver::dropSubtree(const F& f, int top) {
     scratch_.assign(1, top);
     while (!scratch_.empty()) {
         const int w = scratch_.back();
         scratch_.pop_back();
         if (w >= n_) scratch_.insert(scratch_.end(), {f.l[w], f.r[w]});
         f.l[w] = kGone;
-        f.p[w] = kNone;
+        f.par[w] = kNone;
     }
 }
 
@@ -417,7 +390,7 @@ void FlatSolver::dropSubtree(const F& f, int top) {
 // otherwise the block of d goes on as one leaf standing in for C, and C+d's other blocks are finished. The
 // marks against ending alone are dropped in C (the split solves C without them); those of the rest stay. What
 // a cluster needs is kept for the whole search, as the same clusters come back in many nodes.
-bool FlatSolver::splitCluster(int depth, int k) {
+bool ForestValueSolver::splitCluster(int depth, int k) {
     State& s = stack_[depth];
     const int budget = k - s.finished;
     const std::vector<int> at = clusterAt_;
@@ -461,7 +434,7 @@ bool FlatSolver::splitCluster(int depth, int k) {
         for (int j = 0; j < t_; ++j) {
             const F f = forest(s, j);
             const int top = at[j];
-            f.suppress(f.p[top], f.sibling(top));
+            f.suppress(f.par[top], f.sibling(top));
             dropSubtree(f, top);
         }
         s.aliveCount -= size;
@@ -483,10 +456,10 @@ bool FlatSolver::splitCluster(int depth, int k) {
     for (int j = 0; j < t_; ++j) {
         const F f = forest(s, j);
         const int top = at[j];
-        const int q = f.p[top];
+        const int q = f.par[top];
         dropSubtree(f, top);
         f.replaceChild(q, top, y);
-        f.p[y] = q;
+        f.par[y] = q;
         f.l[y] = f.r[y] = kNone;
     }
     for (int x : leaves) {
@@ -504,4 +477,4 @@ bool FlatSolver::splitCluster(int depth, int k) {
     return s.finished <= k;
 }
 
-} // namespace multi::flat
+} // namespace value

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace soft {
+namespace value {
 
 struct PolyTree {
     int n = 0;                          // leaves, rho included
@@ -47,4 +47,4 @@ std::vector<int> bottomUp(const PolyTree& t);
 // kept, and last, when it is kept); vertices left with one child vanish.
 PolyTree restrictTree(const PolyTree& t, const std::vector<char>& keep);
 
-} // namespace soft
+} // namespace value

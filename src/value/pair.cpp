@@ -1,8 +1,9 @@
-// The value search: its two entry points, and why its rules keep the number.
-// The pieces: mafvalue_state (the flat state and the steps that change it),
-// mafvalue_solver.h (the solver and its buffers), mafvalue_bound (the greedy
-// bound), mafvalue_search (choice, branching, deepening), mafvalue_cluster
-// (common clusters) and mafvalue_cache (the answers of the pruning test).
+// The pair search: its entry points, the thread's pool, and why its rules
+// keep the number. The pieces: pair_state (the flat state and the steps
+// that change it), pair_solver.h (the solver and its buffers), pair_bound
+// (the greedy bound), pair_search (choice, branching, deepening),
+// pair_cluster (common clusters), pair_forest (the forest of an answer) and
+// pair_memo (the answers kept between questions).
 //
 // A node: reduce, bound, choose a cherry of tree 1, branch.
 // - Bound: a greedy run that resolves cherries one round at a time; every
@@ -33,66 +34,57 @@
 //
 // These rules keep one optimal forest, not every one: the search serves the
 // number, never the enumeration.
-#include "twotree/mafvalue.h"
+#include "value/pair.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "twotree/mafvalue_cache.h"
-#include "twotree/mafvalue_solver.h"
+#include "value/pair_solver.h"
 
-namespace twotree {
+namespace value {
 
-int mafValue(const headPairType* hpp, int cap, MafValueStats* stats, Deadline* deadline, int* proven,
-             Deepening deepening, ValueForest* forest) {
-    ValueState s;
-    ValueBuildScratch b;
+PairPool& pairPool() {
+    thread_local PairPool pool;
+    return pool;
+}
+
+int pairValue(const headPairType* hpp, int cap, PairValueStats* stats, Deadline* deadline, int* proven,
+              Deepening deepening, PairForest* forest) {
+    PairState s;
+    PairBuildScratch b;
     if (!buildState(hpp, s, b)) return -1;
-    MafValueStats local;
-    ValueSolver solver(stats != nullptr ? stats : &local, deadline);
+    PairPool& pool = pairPool();
+    PairValueStats local;
+    PairValueSolver solver(stats != nullptr ? stats : &local, deadline, pool.parts);
     solver.deepening(deepening);
     solver.reportProven(proven, 0);
     solver.recordForests(forest != nullptr);
     cap = std::min(cap, kCapMax);
     const int value = solver.exact(s, cap);
-    if (forest != nullptr && value <= cap) toValueForest(s, b.leaves2, solver.forest(), forest);
+    if (forest != nullptr && value <= cap) toPairForest(s, b.leaves2, solver.forest(), pool.dense, forest);
     return value;
 }
 
-int mafValueWithin(const headPairType* hpp, int bound, MafValueStats* stats, Deadline* deadline,
-                   ValueForest* forest) {
-    // The pruning test is asked once per branch of the other searches: its
-    // buffers and answers stay with the thread between calls.
-    struct Work {
-        ValueState state;
-        ValueBuildScratch build;
-        ValueSolver solver{nullptr, nullptr};
-        WithinMemo memo;
-    };
-    thread_local Work w;
+int pairValueWithin(const headPairType* hpp, int bound, PairValueStats* stats, Deadline* deadline,
+                    PairForest* forest) {
+    PairPool& w = pairPool();
     if (!buildState(hpp, w.state, w.build)) return -1;
     if (bound < 0) return 0;
     // (a known yes still needs the search when its forest is wanted)
-    const int known = w.memo.find(w.state, bound);
+    const int known = w.within.find(w.state, bound);
     if (known == 0 || (known == 1 && forest == nullptr)) return known;
-    MafValueStats local;
+    PairValueStats local;
     w.solver.reset(stats != nullptr ? stats : &local, deadline);
     w.solver.recordForests(forest != nullptr);
     const bool yes = w.solver.within(w.state, bound, forest != nullptr);
-    w.memo.store(bound, yes);
-    if (yes && forest != nullptr) toValueForest(w.state, w.build.leaves2, w.solver.forest(), forest);
+    w.within.store(bound, yes);
+    if (yes && forest != nullptr) toPairForest(w.state, w.build.leaves2, w.solver.forest(), w.dense, forest);
     return yes ? 1 : 0;
 }
 
-int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVertex>& f2, int cap,
-                  bool onlyWithin, Deadline* deadline) {
-    struct Work {
-        ValueState state;
-        std::vector<int> at; // label -> forest-2 leaf
-        ValueSolver solver{nullptr, nullptr};
-    };
-    thread_local Work w;
-    ValueState& s = w.state;
+int flatPairValue(const FlatTree& t1, const FlatTree& f2, int cap, bool onlyWithin, Deadline* deadline) {
+    PairPool& w = pairPool();
+    PairState& s = w.state;
     s.t1.resize(t1.size());
     s.t2.resize(f2.size());
     for (size_t v = 0; v < f2.size(); ++v) {
@@ -114,10 +106,10 @@ int flatPairValue(const std::vector<FlatVertex>& t1, const std::vector<FlatVerte
     }
     s.root1 = 0;
     s.prot.assign(s.t1.size(), 0);
-    MafValueStats local;
+    PairValueStats local;
     w.solver.reset(&local, deadline);
     if (onlyWithin) return cap < 0 ? 0 : w.solver.within(s, cap, false) ? 0 : cap + 1;
     return w.solver.exact(s, std::min(cap, kCapMax));
 }
 
-} // namespace twotree
+} // namespace value

@@ -13,9 +13,10 @@
 #include "input/loader.h"
 #include "oracle/randtree.h"
 #include "twotree/maf.h"
-#include "twotree/mafvalue.h"
+#include "value/pair.h"
 
 using namespace twotree;
+using namespace value;
 
 namespace {
 
@@ -89,20 +90,20 @@ TEST(MafValue, SameDistanceAsTheGeneralSearch) {
             const int taxa = set.taxa + k % set.taxaSpan, moves = set.moves + k % set.movesSpan;
             Pair p(randtree::randomCase(taxa, moves, set.seed + k));
             int d = generalDistance(p.c, p.hp);
-            EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << set.seed + k;
+            EXPECT_EQ(pairValue(&p.hp, 1000), d) << taxa << " taxa, seed " << set.seed + k;
             // Skipping a budget after every failure, or stepping down from
             // the greedy forest after the first, then down from a success.
             for (const Deepening& way : kEveryWay) {
-                EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
+                EXPECT_EQ(pairValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
                     << "descend after " << way.descendAfter << ", seed " << set.seed + k;
                 if (d > 0) {
-                    EXPECT_EQ(mafValue(&p.hp, d - 1, nullptr, nullptr, nullptr, way), d)
+                    EXPECT_EQ(pairValue(&p.hp, d - 1, nullptr, nullptr, nullptr, way), d)
                         << "capped, descend after " << way.descendAfter << ", seed " << set.seed + k;
                 }
             }
             if (d > 0) {
-                EXPECT_EQ(mafValue(&p.hp, d - 1), d) << "cap below the distance, seed " << set.seed + k;
-                EXPECT_EQ(mafValueWithin(&p.hp, d - 1), 0) << "seed " << set.seed + k;
+                EXPECT_EQ(pairValue(&p.hp, d - 1), d) << "cap below the distance, seed " << set.seed + k;
+                EXPECT_EQ(pairValueWithin(&p.hp, d - 1), 0) << "seed " << set.seed + k;
             }
         }
 }
@@ -120,12 +121,12 @@ TEST(MafValue, KeptAnswersStayExact) {
         for (int b = 0; b <= d + 2; ++b) bounds.insert(bounds.end(), {b, b});
         std::shuffle(bounds.begin(), bounds.end(), rng);
         for (int b : bounds)
-            EXPECT_EQ(mafValueWithin(&p.hp, b), b >= d ? 1 : 0) << "seed " << 15000 + k << ", bound " << b;
+            EXPECT_EQ(pairValueWithin(&p.hp, b), b >= d ? 1 : 0) << "seed " << 15000 + k << ", bound " << b;
         randomCuts(p.c, p.hp, 1 + k % 3, rng);
         const int dc = generalDistance(p.c, p.hp);
         std::shuffle(bounds.begin(), bounds.end(), rng);
         for (int b : bounds)
-            EXPECT_EQ(mafValueWithin(&p.hp, b), b >= dc ? 1 : 0) << "cut, seed " << 15000 + k;
+            EXPECT_EQ(pairValueWithin(&p.hp, b), b >= dc ? 1 : 0) << "cut, seed " << 15000 + k;
     }
 }
 
@@ -136,9 +137,9 @@ TEST(MafValue, SameAnswerOnForestsAlreadyCut) {
         Pair p(randtree::randomCase(taxa, moves, 9100 + k));
         randomCuts(p.c, p.hp, 1 + k % 4, rng);
         int d = generalDistance(p.c, p.hp);
-        EXPECT_EQ(mafValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 9100 + k;
+        EXPECT_EQ(pairValue(&p.hp, 1000), d) << taxa << " taxa, seed " << 9100 + k;
         for (const Deepening& way : kEveryWay)
-            EXPECT_EQ(mafValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
+            EXPECT_EQ(pairValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
                 << "descend after " << way.descendAfter << ", seed " << 9100 + k;
         headPairType cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
         EXPECT_EQ(rSPRDist2(p.c, &cp, d, p.c.intArray.data()), 1);

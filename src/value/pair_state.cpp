@@ -1,23 +1,23 @@
-// Making and shrinking states of the value search: the reduction to a fixed
+// Making and shrinking states of the pair search: the reduction to a fixed
 // point, the flat copy of a forest pair, and the pair of a common cluster.
-// Each writes the flat arrays of mafvalue_state.h in pre-order, so a
+// Each writes the flat arrays of pair_state.h in pre-order, so a
 // vertex's children follow it and a state is copied as it stands.
-#include "twotree/mafvalue_state.h"
+#include "value/pair_state.h"
 
 #include <utility>
 
-namespace twotree {
+namespace value {
 
 namespace {
 
 struct Reducer {
-    ValueState& s;
+    PairState& s;
     bool protectedAlone = false;
 
     // Post-order: returns the vertex now at v's place, kNone when v's whole
     // subtree has left tree 1.
     int at(int v) {
-        std::vector<ValueVx>& t = s.t1;
+        std::vector<PairVx>& t = s.t1;
         if (leaf(t[v])) {
             if (s.t2[t[v].m].p != kNone) return v;
             if (s.prot[v]) protectedAlone = true;
@@ -45,7 +45,7 @@ struct Reducer {
 };
 
 // Appends the subtree below root to dst in pre-order; leaves go to leaves.
-void flatten(nodeType* root, std::vector<ValueVx>& dst, std::vector<nodeType*>& leaves,
+void flatten(nodeType* root, std::vector<PairVx>& dst, std::vector<nodeType*>& leaves,
              std::vector<std::pair<nodeType*, int>>& st) {
     st.assign(1, {root, kNone});
     while (!st.empty()) {
@@ -70,7 +70,7 @@ void flatten(nodeType* root, std::vector<ValueVx>& dst, std::vector<nodeType*>& 
 }
 
 // Forest 2 (every component from head h) and tree 1 (root r1) into s.
-void flattenPair(nodeType* r1, nodeType* h, ValueState& s, ValueBuildScratch& b) {
+void flattenPair(nodeType* r1, nodeType* h, PairState& s, PairBuildScratch& b) {
     b.leaves1.clear();
     b.leaves2.clear();
     nodeType* v = h;
@@ -84,7 +84,7 @@ void flattenPair(nodeType* r1, nodeType* h, ValueState& s, ValueBuildScratch& b)
 // Sets the counterparts of the flattened leaves; false when a tree-1 leaf
 // has none or shares it. The leaves' num field carries their new ids for a
 // moment (scratch, restored before the return).
-bool linkCounterparts(ValueState& s, ValueBuildScratch& b) {
+bool linkCounterparts(PairState& s, PairBuildScratch& b) {
     std::vector<nodeType*>& leaves1 = b.leaves1;
     std::vector<nodeType*>& leaves2 = b.leaves2;
     std::vector<int>& saved = b.saved;
@@ -94,11 +94,11 @@ bool linkCounterparts(ValueState& s, ValueBuildScratch& b) {
         leaves2[i]->num = -1;
     }
     int pos = 0;
-    for (ValueVx& x : s.t2)
+    for (PairVx& x : s.t2)
         if (leaf(x)) leaves2[pos++]->num = x.m;
     bool ok = leaves1.size() == leaves2.size();
     pos = 0;
-    for (ValueVx& x : s.t1) {
+    for (PairVx& x : s.t1) {
         if (!leaf(x)) continue;
         nodeType* mate = leaves1[pos++]->mate;
         int m = mate != nullptr ? mate->num : -1;
@@ -116,7 +116,7 @@ bool linkCounterparts(ValueState& s, ValueBuildScratch& b) {
 // Appends the subtree of src below root to dst in pre-order and returns the
 // new id of root. Leaves keep the counterpart's old id for now; map, when
 // given, receives the new id of every copied vertex.
-int copyTree(const std::vector<ValueVx>& src, int root, std::vector<ValueVx>& dst, std::vector<int>* map) {
+int copyTree(const std::vector<PairVx>& src, int root, std::vector<PairVx>& dst, std::vector<int>* map) {
     std::vector<std::pair<int, int>> st{{root, kNone}};
     int top = kNone;
     while (!st.empty()) {
@@ -143,7 +143,7 @@ int copyTree(const std::vector<ValueVx>& src, int root, std::vector<ValueVx>& ds
 
 } // namespace
 
-bool reduce(ValueState& s) {
+bool reduce(PairState& s) {
     if (s.root1 == kNone) return true;
     Reducer r{s};
     int top = r.at(s.root1);
@@ -152,7 +152,7 @@ bool reduce(ValueState& s) {
     return !r.protectedAlone;
 }
 
-bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b) {
+bool buildState(const headPairType* hpp, PairState& s, PairBuildScratch& b) {
     s.t1.clear();
     s.t2.clear();
     nodeType* r1 = hpp->head[0];
@@ -171,16 +171,16 @@ bool buildState(const headPairType* hpp, ValueState& s, ValueBuildScratch& b) {
     return ok;
 }
 
-ValueState extractCluster(const ValueState& s, int v, int q, const int* whole, int nWhole, bool rhoAlone,
-                          std::vector<int>* map2Out, int* rho2Out) {
-    ValueState n;
+PairState extractCluster(const PairState& s, int v, int q, const int* whole, int nWhole, bool rhoAlone,
+                         std::vector<int>* map2Out, int* rho2Out) {
+    PairState n;
     std::vector<int> local;
     std::vector<int>& map2 = map2Out != nullptr ? *map2Out : local;
     map2.assign(s.t2.size(), kNone);
     int top2 = q == kNone ? kNone : copyTree(s.t2, q, n.t2, &map2);
     for (int i = 0; i < nWhole; ++i) copyTree(s.t2, whole[i], n.t2, &map2);
     int top1 = copyTree(s.t1, v, n.t1, nullptr);
-    for (ValueVx& x : n.t1)
+    for (PairVx& x : n.t1)
         if (leaf(x)) {
             x.m = map2[x.m];
             n.t2[x.m].m = static_cast<int>(&x - n.t1.data());
@@ -207,17 +207,17 @@ ValueState extractCluster(const ValueState& s, int v, int q, const int* whole, i
     return n;
 }
 
-ValueState compactRest(const ValueState& s, std::vector<int>& map2) {
-    ValueState n;
+PairState compactRest(const PairState& s, std::vector<int>& map2) {
+    PairState n;
     map2.assign(s.t2.size(), kNone);
     copyTree(s.t1, s.root1, n.t1, nullptr);
-    for (const ValueVx& x : n.t1) {
+    for (const PairVx& x : n.t1) {
         if (!leaf(x)) continue;
         int w = x.m;
         while (s.t2[w].p != kNone) w = s.t2[w].p;
         if (map2[w] == kNone) copyTree(s.t2, w, n.t2, &map2);
     }
-    for (ValueVx& x : n.t1)
+    for (PairVx& x : n.t1)
         if (leaf(x)) {
             x.m = map2[x.m];
             n.t2[x.m].m = static_cast<int>(&x - n.t1.data());
@@ -227,4 +227,4 @@ ValueState compactRest(const ValueState& s, std::vector<int>& map2) {
     return n;
 }
 
-} // namespace twotree
+} // namespace value

@@ -1,4 +1,4 @@
-// The search of the value search: iterative deepening over the budget, and
+// The search of the pair search: iterative deepening over the budget, and
 // below it a branch-and-bound search whose node reads reduce, bound, choose
 // a cherry of tree 1, branch. A node's children are copies of its state in
 // pool_ (kMaxKids per depth, sized for the whole depth before a search), so
@@ -9,14 +9,14 @@
 // - exactly one subtree b between them: cut b, one way only;
 // - several subtrees between them: cut a', cut c' with a protected, or cut
 //   them all with a and c protected.
-// (mafvalue.cpp tells why these rules keep an optimal forest.)
+// (pair.cpp tells why these rules keep an optimal forest.)
 #include <algorithm>
 #include <cmath>
 
-#include "twotree/mafvalue_cache.h"
-#include "twotree/mafvalue_solver.h"
+#include "value/pair_memo.h"
+#include "value/pair_solver.h"
 
-namespace twotree {
+namespace value {
 
 namespace {
 
@@ -46,7 +46,7 @@ constexpr int kSkipStep = 2;
 // How a cherry of tree 1 would branch, its leaves' counterparts at xm and ym
 // in forest 2, once the forest-2 leaves gone[0..ng) are cut away (each was a
 // subtree on the path or lies off it).
-struct ValueSolver::Branching {
+struct PairValueSolver::Branching {
     Rule rule = Rule::SeparateComponents;
     bool merges = false; // nothing left between them
     int ways = 0;        // branches cutting the one leaf or the other
@@ -55,7 +55,7 @@ struct ValueSolver::Branching {
 
 // The cherry a node branches on: its leaves (a the one cut first), its rule
 // and its weight.
-struct ValueSolver::Choice {
+struct PairValueSolver::Choice {
     int a = kNone, c = kNone;
     Rule rule = Rule::SeparateComponents;
     double weight = kNoChoice;
@@ -63,24 +63,24 @@ struct ValueSolver::Choice {
 
 // The children of one node as they are made: the parent's state, its depth
 // and budget, and the children that are still open.
-struct ValueSolver::Brood {
-    Brood(ValueState& p, int d, int budget) : parent(p), depth(d), k(budget) {}
-    ValueState& parent;
+struct PairValueSolver::Brood {
+    Brood(PairState& p, int d, int budget) : parent(p), depth(d), k(budget) {}
+    PairState& parent;
     int depth, k;
     Kid kids[kMaxKids]; // [0, n) open, filled as they come
     int n = 0;
 };
 
 // Drops the marks of the leaves in the forest-2 component of w, or below w.
-void ValueSolver::unmarkComponent(ValueState& s, int w) {
+void PairValueSolver::unmarkComponent(PairState& s, int w) {
     while (s.t2[w].p != kNone) w = s.t2[w].p;
     unmarkBelow(s, w);
 }
 
-void ValueSolver::unmarkBelow(ValueState& s, int w) {
+void PairValueSolver::unmarkBelow(PairState& s, int w) {
     scan_.assign(1, w);
     for (size_t i = 0; i < scan_.size(); ++i) {
-        const ValueVx& x = s.t2[scan_[i]];
+        const PairVx& x = s.t2[scan_[i]];
         if (leaf(x)) {
             s.prot[x.m] = 0;
         } else {
@@ -90,8 +90,8 @@ void ValueSolver::unmarkBelow(ValueState& s, int w) {
     }
 }
 
-ValueSolver::Branching ValueSolver::branching(const ValueState& s, int xm, int ym, bool px, bool py,
-                                              const int* gone, int ng) {
+PairValueSolver::Branching PairValueSolver::branching(const PairState& s, int xm, int ym, bool px, bool py,
+                                                      const int* gone, int ng) {
     Branching b;
     b.ways = (px ? 0 : 1) + (py ? 0 : 1);
     const int m = lca2(s, xm, ym);
@@ -117,8 +117,8 @@ ValueSolver::Branching ValueSolver::branching(const ValueState& s, int xm, int y
 // child is known ((y, d) after cutting x; (x, d) with x protected after
 // cutting y), so the weight looks up to levels cuts further, with the roles
 // of x and y that weigh less (*swap tells when they are swapped).
-double ValueSolver::weigh(const ValueState& s, int v, int xm, int ym, bool px, bool py, const Branching& b,
-                          int levels, int* gone, int ng, bool* swap) {
+double PairValueSolver::weigh(const PairState& s, int v, int xm, int ym, bool px, bool py, const Branching& b,
+                              int levels, int* gone, int ng, bool* swap) {
     *swap = false;
     if (b.merges) return kUnknownNext;
     if (b.rule == Rule::CutOneB) return kOneCut;
@@ -153,7 +153,7 @@ double ValueSolver::weigh(const ValueState& s, int v, int xm, int ym, bool px, b
     return w;
 }
 
-ValueSolver::Eval ValueSolver::evaluate(ValueState& s, int k, int* lb, int* ub) {
+PairValueSolver::Eval PairValueSolver::evaluate(PairState& s, int k, int* lb, int* ub) {
     ++stats_->nodes;
     if (deadline_ != nullptr) deadline_->tick();
     if (!reduce(s)) return Eval::Dead;
@@ -177,7 +177,7 @@ ValueSolver::Eval ValueSolver::evaluate(ValueState& s, int k, int* lb, int* ub) 
 // weigh), three cuts ahead where the cherries to come are known, into *best;
 // a cherry with one way only is taken at once. False when some cherry has
 // no way out: the node is dead.
-inline bool ValueSolver::chooseCherry(const ValueState& s, Choice* best) {
+inline bool PairValueSolver::chooseCherry(const PairState& s, Choice* best) {
     std::vector<int>& walk = stack_;
     walk.clear();
     walk.push_back(s.root1);
@@ -187,7 +187,7 @@ inline bool ValueSolver::chooseCherry(const ValueState& s, Choice* best) {
         walk.pop_back();
         const int dv = depth_.back();
         depth_.pop_back();
-        const ValueVx& V = s.t1[v];
+        const PairVx& V = s.t1[v];
         if (leaf(V)) continue;
         if (!leaf(s.t1[V.l]) || !leaf(s.t1[V.r])) {
             walk.push_back(V.r);
@@ -215,8 +215,8 @@ inline bool ValueSolver::chooseCherry(const ValueState& s, Choice* best) {
 
 // The weight of choice ch at the cherry below v, at depth dv, with its
 // leaves in the order that weighs less.
-inline void ValueSolver::weighChoice(const ValueState& s, int v, int dv, const Branching& b,
-                                     double bestWeight, Choice& ch) {
+inline void PairValueSolver::weighChoice(const PairState& s, int v, int dv, const Branching& b,
+                                         double bestWeight, Choice& ch) {
     int gone[kAhead + 1];
     bool swap = false;
     const int a = ch.a, c = ch.c;
@@ -228,13 +228,13 @@ inline void ValueSolver::weighChoice(const ValueState& s, int v, int dv, const B
 // Ties go to the cherry with the smaller sibling, then the deeper one: both
 // bring the next cherries closer. The sibling's leaves (up to kScan) are
 // counted only while the cherry can still come first.
-inline double ValueSolver::tieBreak(const ValueState& s, int v, int dv, double weight, double bestWeight) {
+inline double PairValueSolver::tieBreak(const PairState& s, int v, int dv, double weight, double bestWeight) {
     int size = 0;
     auto behind = [&]() { return weight + (kPerSiblingLeaf * size - kPerDepth * dv) >= bestWeight; };
     if (s.t1[v].p != kNone) {
         scan_.assign(1, sibling(s.t1, v));
         for (size_t i = 0; i < scan_.size() && size < kScan && !behind(); ++i) {
-            const ValueVx& x = s.t1[scan_[i]];
+            const PairVx& x = s.t1[scan_[i]];
             if (leaf(x)) {
                 ++size;
             } else {
@@ -246,7 +246,7 @@ inline double ValueSolver::tieBreak(const ValueState& s, int v, int dv, double w
     return kPerSiblingLeaf * size - kPerDepth * dv;
 }
 
-bool ValueSolver::expand(ValueState& s, int depth, int k) {
+bool PairValueSolver::expand(PairState& s, int depth, int k) {
     Choice best;
     if (!chooseCherry(s, &best)) return false;
     // The children are made and evaluated first, then searched in order of
@@ -259,8 +259,8 @@ bool ValueSolver::expand(ValueState& s, int depth, int k) {
 }
 
 // A new child of the brood, a copy of the parent that costs cost cuts.
-inline ValueState& ValueSolver::child(Brood& br, int cost) {
-    ValueState& n = pool_[kMaxKids * (br.depth + 1) + br.n];
+inline PairState& PairValueSolver::child(Brood& br, int cost) {
+    PairState& n = pool_[kMaxKids * (br.depth + 1) + br.n];
     n = br.parent;
     br.kids[br.n].state = &n;
     br.kids[br.n].cost = cost;
@@ -269,7 +269,7 @@ inline ValueState& ValueSolver::child(Brood& br, int cost) {
 
 // Evaluates the child last made and keeps it when open: true when it is
 // already a forest.
-inline bool ValueSolver::open(Brood& br) {
+inline bool PairValueSolver::open(Brood& br) {
     Kid& kid = br.kids[br.n];
     Eval e = evaluate(*kid.state, br.k - kid.cost, &kid.lb, &kid.ub);
     if (e == Eval::Open) ++br.n;
@@ -277,8 +277,8 @@ inline bool ValueSolver::open(Brood& br) {
 }
 
 // One subtree b between a' and c': the one child cuts b.
-inline bool ValueSolver::branchCutOneB(Brood& br, const Choice& best) {
-    const ValueState& s = br.parent;
+inline bool PairValueSolver::branchCutOneB(Brood& br, const Choice& best) {
+    const PairState& s = br.parent;
     const int am = s.t1[best.a].m, cm = s.t1[best.c].m;
     const bool pa = s.prot[best.a], pc = s.prot[best.c];
     collectPendants(s, am, cm, lca2(s, am, cm));
@@ -289,7 +289,7 @@ inline bool ValueSolver::branchCutOneB(Brood& br, const Choice& best) {
     // which lies in the component of a', b and c'. The marks that could
     // break go: none when a and c are both protected (no exchange is
     // needed), those below b when one is, else the component's.
-    ValueState& n = child(br, 1);
+    PairState& n = child(br, 1);
     if (pa != pc)
         unmarkBelow(n, b);
     else if (!pa)
@@ -299,8 +299,8 @@ inline bool ValueSolver::branchCutOneB(Brood& br, const Choice& best) {
 }
 
 // a alone; else c alone, a not; else (cut all b only) neither.
-inline bool ValueSolver::branchCutLeaves(Brood& br, const Choice& best) {
-    const ValueState& s = br.parent;
+inline bool PairValueSolver::branchCutLeaves(Brood& br, const Choice& best) {
+    const PairState& s = br.parent;
     const int a = best.a, c = best.c;
     const int am = s.t1[a].m, cm = s.t1[c].m;
     const bool pa = s.prot[a], pc = s.prot[c];
@@ -309,7 +309,7 @@ inline bool ValueSolver::branchCutLeaves(Brood& br, const Choice& best) {
         if (open(br)) return true;
     }
     if (!pc) {
-        ValueState& n = child(br, 1);
+        PairState& n = child(br, 1);
         cut2(n, cm);
         n.prot[a] = 1;
         if (open(br)) return true;
@@ -321,7 +321,7 @@ inline bool ValueSolver::branchCutLeaves(Brood& br, const Choice& best) {
     for (int b : pendants_)
         if (leaf(s.t2[b]) && s.prot[s.t2[b].m]) allowB = false;
     if (!allowB) return false;
-    ValueState& n = child(br, nB);
+    PairState& n = child(br, nB);
     for (int b : pendants_) cut2(n, b);
     n.prot[a] = 1;
     n.prot[c] = 1;
@@ -330,7 +330,7 @@ inline bool ValueSolver::branchCutLeaves(Brood& br, const Choice& best) {
 
 // Searches the open children, the one with the smaller greedy forest (then
 // the smaller bound) first; true at the first forest within budget.
-inline bool ValueSolver::searchKids(Brood& br) {
+inline bool PairValueSolver::searchKids(Brood& br) {
     Kid* kids = br.kids;
     auto before = [](const Kid& x, const Kid& y) {
         if (x.ub + x.cost != y.ub + y.cost) return x.ub + x.cost < y.ub + y.cost;
@@ -344,7 +344,7 @@ inline bool ValueSolver::searchKids(Brood& br) {
 }
 
 // One search at budget k from the state in pool_[0].
-bool ValueSolver::searchAt(int k) {
+bool PairValueSolver::searchAt(int k) {
     searchK_ = k;
     // Every child costs a cut, so the search goes at most k + 1 levels
     // below the root.
@@ -357,7 +357,7 @@ bool ValueSolver::searchAt(int k) {
 
 // The exact number for s by searches at rising budgets (see nextBudget), or
 // cap + 1 when above cap.
-int ValueSolver::deepen(const ValueState& s, int cap) {
+int PairValueSolver::deepen(const PairState& s, int cap) {
     int ub = 0;
     int lb = bound(s, &ub, -1);
     if (lb >= ub) {
@@ -383,7 +383,7 @@ int ValueSolver::deepen(const ValueState& s, int cap) {
 
 // A budget above the least one can succeed: step down through the forests
 // found until a search fails; returns the cuts of the last forest found.
-inline int ValueSolver::stepDown(const ValueState& s, int failed) {
+inline int PairValueSolver::stepDown(const PairState& s, int failed) {
     int best = found_;
     while (best - 1 > failed) {
         pool_[0] = s;
@@ -405,18 +405,18 @@ inline int ValueSolver::stepDown(const ValueState& s, int failed) {
 // A run with a time limit steps by one throughout: stopped, it
 // reports the bound proven so far, which a skip leaves short while
 // the search above it runs.
-inline int ValueSolver::nextBudget(int k, int top, long long cost) const {
+inline int PairValueSolver::nextBudget(int k, int top, long long cost) const {
     if (deadline_ != nullptr && deadline_->on()) return k + 1;
     if (cost >= deepening_.descendAfter) return top;
     return std::min(k + (cost >= deepening_.skipAfter ? kSkipStep : 1), top);
 }
 
-bool ValueSolver::within(const ValueState& s, int k, bool split) {
+bool PairValueSolver::within(const PairState& s, int k, bool split) {
     if (k < 0) return false;
     pool_.resize(std::max<size_t>(pool_.size(), 1));
     parts_.clear();
     splits_ = 0;
-    ValueState& top = pool_[0];
+    PairState& top = pool_[0];
     top = s;
     if (!split) {
         const bool yes = searchAt(k);
@@ -449,9 +449,9 @@ bool ValueSolver::within(const ValueState& s, int k, bool split) {
 // The answers are kept per thread (see PartAnswer), by the rest numbered
 // afresh. With recording, the rest's forest becomes the last part and
 // final2_ forest 2 of pool_[0] as it stands.
-bool ValueSolver::withinRest(int b) {
-    std::vector<ValueVx> top2 = pool_[0].t2;
-    ValueState rest = compactRest(pool_[0], map2_);
+bool PairValueSolver::withinRest(int b) {
+    std::vector<PairVx> top2 = pool_[0].t2;
+    PairState rest = compactRest(pool_[0], map2_);
     std::vector<int> members, at; // the rest's leaves: their numbers in pool_[0] and in rest
     for (size_t u = 0; u < top2.size(); ++u)
         if (map2_[u] != kNone && leaf(top2[u])) {
@@ -460,7 +460,7 @@ bool ValueSolver::withinRest(int b) {
         }
     std::vector<uint16_t> key;
     const uint64_t hash = stateKey(rest, key);
-    PartMemo& memo = partMemo();
+    PartMemo& memo = partMemo_;
     std::vector<int> labels;
     bool known = false, yes = false;
     if (const PartAnswer* a = memo.find(key, hash)) {
@@ -498,7 +498,7 @@ bool ValueSolver::withinRest(int b) {
     return yes;
 }
 
-int ValueSolver::exact(ValueState s, int cap) {
+int PairValueSolver::exact(PairState s, int cap) {
     parts_.clear();
     reduce(s);
     int total = splitOff(s, cap);
@@ -514,4 +514,4 @@ int ValueSolver::exact(ValueState s, int cap) {
     return total;
 }
 
-} // namespace twotree
+} // namespace value

@@ -1,5 +1,12 @@
-// The multi-tree value search's solver and its problems: the pieces that
-// value.cpp (problems, clusters) and value_solver.cpp (the search) share.
+// The solver of the forest search (the value search over any number of
+// trees; forest.h says what it answers) and its state. Its parts:
+// forest_search.cpp (the rules, the node and the branchings, and why they
+// keep a smallest forest), forest_cuts.cpp (the cuts every agreement forest
+// makes), forest_bounds.cpp (the lower bounds, the pairwise ones by the pair
+// search), forest_split.cpp (pieces and common clusters solved apart) and
+// forest_acyclic.cpp (the acyclic mode). One object holds every buffer, so
+// that a node allocates nothing: the states of the search live in stack_,
+// one per depth, and each walk reuses its own vector.
 #pragma once
 
 #include <cstdint>
@@ -12,74 +19,47 @@
 #include <vector>
 
 #include "core/context.h"
-#include "multitree/value.h"
-#include "twotree/mafvalue.h"
+#include "value/flat.h"
+#include "value/forest.h"
 
-namespace multi::flat {
+namespace value {
 
-inline constexpr int kNone = -1;
 // A cap above any number of cuts.
 inline constexpr int kNoCap = 1 << 29;
-// The l field of a vertex that a cut suppressed or a finished leaf.
-inline constexpr int kGone = -2;
 // The leaf added beside a cluster, in a kept forest of the cluster.
 inline constexpr int kDLeaf = -3;
 // The free cuts compare every ordered pair of forests at every node: up to
 // this many trees they save more nodes than they cost.
 inline constexpr int kFreeCutTrees = 8;
 
-// One search node: every forest as flat arrays, forest j at [j * V, (j+1) * V).
-// Vertices 0..n-1 are the leaves (by label), n.. the inner vertices.
-struct State {
-    std::vector<int> p, l, r;
-    std::vector<unsigned char> alive; // a leaf still in the forests (a super-leaf's first label)
-    std::vector<unsigned char> prot;  // a leaf that may not end up alone
-    std::vector<unsigned char> first; // the first label of a super-leaf, alive or finished
-    std::vector<int> nextMember;      // the labels of a super-leaf, as a list from its first
-    std::vector<int> lastMember;
-    std::vector<int> live; // per forest: components that still hold leaves
-    // The acyclic mode's: per input tree and super-leaf, the lowest common
-    // ancestor of its leaves there, and per super-leaf its number of leaves.
-    std::vector<int> top, size;
-    int finished = 0; // blocks done (leaves cut off everywhere)
-    int aliveCount = 0;
-};
-
-// A problem for the solver: trees on leaves 0..n-1, each as flat arrays with
-// its root at index 0 (a leaf's label field is its number), and what each
-// leaf stands for in the caller's problem (kNone: a leaf added for a split).
-struct Instance {
-    int n = 0;
-    std::vector<std::vector<twotree::FlatVertex>> trees;
-    std::vector<int> names;
-};
-
-// The input trees as laid out in c (with or without their root leaf); the
-// names are the leaves' vertex numbers.
-Instance fromContext(const Context& c);
-
-// Blocks of a forest, as lists of leaf numbers.
-using Blocks = std::vector<std::vector<int>>;
-
-class FlatSolver {
+class ForestValueSolver : FlatWork {
 public:
     // acyclic: the fewest trees of an acyclic agreement forest instead (then
     // only the rules that keep every agreement forest are used, and every
     // forest found is tested for cycles over the instance's trees).
-    FlatSolver(Context& c, ValueStats* stats, bool reportProven, bool acyclic = false)
+    ForestValueSolver(Context& c, ForestValueStats* stats, bool reportProven, bool acyclic = false)
         : c_(c), stats_(stats), reportProven_(reportProven), acyclic_(acyclic) {}
     // The fewest trees, deepening from `from` (0: from the largest number of
     // any two of the trees), and one forest that attains it.
-    int run(const Instance& in, Blocks* forest, int from = 0);
+    int run(const ForestInstance& in, Blocks* forest, int from = 0);
 
 private:
+    // One search node: the flat forests (par the parents), each vertex's two
+    // children in l and r (kGone once suppressed). Vertices 0..n-1 are the
+    // leaves (by label), n.. the inner vertices.
+    struct State : FlatForests {
+        std::vector<int> l, r;
+        // The acyclic mode's: per input tree and super-leaf, the lowest common
+        // ancestor of its leaves there, and per super-leaf its number of leaves.
+        std::vector<int> top, size;
+    };
     // Views on forest j of a state.
     struct F {
-        int* p;
+        int* par;
         int* l;
         int* r;
         int sibling(int v) const {
-            const int q = p[v];
+            const int q = par[v];
             return l[q] == v ? r[q] : l[q];
         }
         void replaceChild(int q, int from, int to) const {
@@ -90,30 +70,50 @@ private:
         }
         // q loses its other child; keep takes its place.
         void suppress(int q, int keep) const {
-            const int g = p[q];
-            p[keep] = g;
+            const int g = par[q];
+            par[keep] = g;
             if (g != kNone) replaceChild(g, q, keep);
-            p[q] = kNone;
+            par[q] = kNone;
             l[q] = kGone;
         }
     };
     F forest(State& s, int j) const {
         const size_t o = static_cast<size_t>(j) * V_;
-        return {s.p.data() + o, s.l.data() + o, s.r.data() + o};
+        return {s.par.data() + o, s.l.data() + o, s.r.data() + o};
     }
 
-    void build(const Instance& in);
+    // The node, its rules and branchings (forest_search.cpp).
+    void build(const ForestInstance& in);
+    bool search(int depth, int k);
+    bool settle(State& s);
     bool reduce(State& s);
+    void finish(State& s, int x);
+    void merge(State& s, int a, int c);
+    bool singlePendant(State& s);
+    void leavesBelow(const F& f, int v, std::vector<int>& out);
+    void pendants(State& s, int j, int a, int c, std::vector<int>& out);
+    bool cutSinglePendant(int depth, int k);
+    bool branchAlone(int depth, int k, int& a, int& b);
+    bool closestCherry(State& s, int& a, int& b);
+    bool branchTogether(int depth, int k, int a, int b);
+    const State& solvedState() const { return stack_[solved_]; }
+
+    // The free cuts (forest_cuts.cpp).
     bool freeCuts(State& s);
     bool freeCutsOf(State& s, int i);
     bool wholeGroupsBelow(const F& f, int v, const int* rootJ, const int* size);
-    int classify(State& s);
-    bool singlePendant(State& s);
-    void finish(State& s, int x);
-    void merge(State& s, int a, int c);
-    int lcaIn(int j, int u, int w) const;
-    int forcedSplits(const State& s);
-    bool search(int depth, int k);
+
+    // The bounds (forest_bounds.cpp).
+    bool withinBounds(State& s, int k);
+    int pairwiseBound(const ForestInstance& in);
+    bool pairsExceed(State& s, int k);
+    int knownPairValue(int cap, bool onlyWithin);
+    int emitRestricted(const F& f, int v, int j);
+    // The run's deadline for the pair searches, when one is set (a set one
+    // makes them deepen one step at a time).
+    Deadline* deadline() const { return c_.deadline.on() ? &c_.deadline : nullptr; }
+
+    // Pieces and common clusters solved apart (forest_split.cpp).
     int findPieces(State& s);
     void isolatePiece(int depth, const std::vector<int>& piece, int q);
     bool solvePieces(int depth, int k, int pieces);
@@ -127,38 +127,27 @@ private:
     void clusterKey(const State& s, std::vector<int>& key);
     void blocksToHeads(const State& s, const Blocks& blocks, int d, Blocks& out);
     void headsToBlocks(const State& s, const Blocks& heads, int d, Blocks& out);
-    bool settle(State& s);
-    void buildTrees(const Instance& in);
+
+    // The acyclic mode (forest_acyclic.cpp).
+    void startAcyclic(const ForestInstance& in);
+    int plainCheck(State& s, int depth, int budget);
+    int lcaIn(int j, int u, int w) const;
+    int forcedSplits(const State& s);
+    void buildTrees(const ForestInstance& in);
     bool acyclicForest(const State& s);
-    bool withinBounds(State& s, int k);
-    bool cutSinglePendant(int depth, int k);
-    bool branchAlone(int depth, int k, int& a, int& b);
-    bool closestCherry(State& s, int& a, int& b);
     bool acyclicBlocks(int blocks);
+    void cycleOf(std::vector<int>& out);
     bool repairCycles(State& s, int budget);
+    bool repairBlocks(std::vector<std::vector<int>>& blocks, int budget);
+    bool takeAcyclic(State& s, const State& done);
     bool agreesWithin(const State& s, int k);
     int plainWithin(const State& s, int k);
     struct Witness;
     void keepWitness(const State& done, Witness& w);
     bool witnessFits(const State& s, const Witness& w, int k);
-    const State& solvedState() const { return stack_[solved_]; }
-    bool takeAcyclic(State& s, const State& done);
-    bool repairBlocks(std::vector<std::vector<int>>& blocks, int budget);
-    void cycleOf(std::vector<int>& out);
-    bool branchTogether(int depth, int k, int a, int b);
-    void computeRoots(State& s);
-    void computeRootsOf(State& s, int j);
-    void pendants(State& s, int j, int a, int c, std::vector<int>& out);
-    int pairwiseBound(const Instance& in);
-    // The run's deadline for the two-tree searches, when one is set (a set
-    // one makes them deepen one step at a time).
-    Deadline* deadline() const { return c_.deadline.on() ? &c_.deadline : nullptr; }
-    bool pairsExceed(State& s, int k);
-    int pairValue(int cap, bool onlyWithin);
-    int emitRestricted(const F& f, int v, int j);
 
     Context& c_;
-    ValueStats* stats_;
+    ForestValueStats* stats_;
     bool reportProven_;
     bool acyclic_;
     // The instance's trees, for the cycle test: per tree the parent, depth
@@ -166,12 +155,12 @@ private:
     struct Tree {
         std::vector<int> parent, depth, pre, post, leafAt, leaves;
     };
-    std::vector<Tree> trees_;
-    std::vector<int> blockOf_, low_, high_, blockRoot_, inArcs_, ready_, classOf_, heads_;
+    std::vector<Tree> trees_; // the acyclic mode's, from here to witness_
+    std::vector<int> blockOf_, low_, high_, blockRoot_, inArcs_, ready_, heads_;
     std::vector<unsigned char> onCycle_, repairMark_;
     std::vector<std::vector<int>> arcs_, arcsIn_;
     std::unordered_set<std::string> repairSeen_; // forests the repair of one forest has met
-    std::unique_ptr<FlatSolver> plain_;          // the acyclic mode's plain search
+    std::unique_ptr<ForestValueSolver> plain_;   // the acyclic mode's plain search
     // The acyclic mode's record of the plain search below a node, by a hash
     // of the node's forests: the least number of trees it found. The
     // deepening meets the same nodes at every level.
@@ -197,17 +186,12 @@ private:
     std::vector<Witness> witness_;
     static constexpr size_t kPlainMemoEntries = size_t{1} << 18;
     std::unordered_map<std::pair<uint64_t, uint64_t>, PlainRange, PairHash> plainMemo_;
-    // What the two-tree searches of pairsExceed proved, by pair (pairValue).
+    // What the two-tree searches of pairsExceed proved, by pair (knownPairValue).
     static constexpr size_t kPairMemoBytes = size_t{256} << 20;
     std::unordered_map<std::string, std::pair<int, int>> pairMemo_;
     size_t pairMemoBytes_ = 0;
     std::string pairKey_;
-    int n_ = 0, t_ = 0, V_ = 0;
     std::deque<State> stack_; // one state per depth; a deque, so no state moves as it grows
-    std::vector<int> root_;   // t * V: component root of a leaf, from computeRoots
-    std::vector<int> stamp_;  // scratch marks by vertex
-    int stampNow_ = 0;
-    std::vector<int> scratch_;
     std::vector<int> cuts_;
     std::vector<int> count_, countStamp_; // scratch counts by vertex
     // The free cuts' groups (by the vertex of their component in the other
@@ -239,22 +223,17 @@ private:
         }
     };
     std::unordered_map<std::vector<int>, ClusterAnswer, KeyHash> clusterMemo_;
-    std::vector<int> parentOf_;                // scratch of pairsExceed's walk
-    std::vector<twotree::FlatVertex> t1_, f2_; // a pair for the two-tree value search
-    std::vector<int> inC_;                     // leaves of the component at hand, by stamp
+    std::vector<int> parentOf_;       // scratch of pairsExceed's walk
+    std::vector<FlatVertex> t1_, f2_; // a pair for the pair search
+    std::vector<int> inC_;            // leaves of the component at hand, by stamp
     std::vector<int> tops_;
-    int cMark_ = 0; // the stamp of the leaves in inC_
-    std::vector<int> order_, lone_;
-    int classes_ = 0;                          // from classify
-    std::vector<std::pair<int, int>> hitting_; // split cherries of the node
-    std::vector<unsigned char> used_;
+    int cMark_ = 0;                               // the stamp of the leaves in inC_
     std::vector<std::pair<int, int>> pendantCut_; // from singlePendant
     std::vector<int> refLeaves_, leavesHere_;
     int pendantX_ = kNone;
-    int splitX_ = kNone, splitY_ = kNone; // from withinBounds
     int lastPruner_ = 1;
     unsigned nextPair_ = 0;
     int solved_ = -1; // the depth of the state that succeeded
 };
 
-} // namespace multi::flat
+} // namespace value

@@ -18,10 +18,10 @@
 #include <optional>
 #include <vector>
 
-#include "multitree/soft_solver.h"
-#include "multitree/soft_tree.h"
+#include "value/polytree.h"
+#include "value/soft_solver.h"
 
-namespace soft {
+namespace value {
 
 // Blocks sorted inside and among themselves, so equal forests compare equal.
 void canonical(Blocks& blocks);
@@ -54,4 +54,4 @@ std::vector<Blocks> closure(const std::vector<PolyTree>& trees, const Reached& r
 // vertices still of more than two children become caterpillars.
 std::vector<PolyTree> resolutions(const std::vector<PolyTree>& trees, const Blocks& blocks);
 
-} // namespace soft
+} // namespace value

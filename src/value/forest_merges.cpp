@@ -18,13 +18,13 @@
 // shared leaf is such a meeting, so blocks that link are leaf-disjoint too.
 // Exact for plain agreement forests of any number of trees, with or without
 // a root leaf (it is just a leaf here); not for the acyclic jobs.
-#include "multitree/merges.h"
+#include "value/forest_merges.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-namespace multi::flat {
+namespace value {
 
 namespace {
 
@@ -35,14 +35,14 @@ class MergeSearch {
 public:
     // Throws GiveUp when the tables would not fit the budget. The counters
     // go to stats as the search goes.
-    MergeSearch(Context& c, const Instance& in, int cap, long long budget, MergeStats& stats);
+    MergeSearch(Context& c, const ForestInstance& in, int cap, long long budget, MergeStats& stats);
     // The most merges, up to cap; throws GiveUp.
     int run();
     // The blocks of a forest with them, single leaves included.
     void forest(Blocks& out) const;
 
 private:
-    void layTrees(const Instance& in);
+    void layTrees(const ForestInstance& in);
     bool tooManyTriples(int pairs);
     bool tabulateBlocks();
     void addBlock(int b, int x);
@@ -109,7 +109,7 @@ constexpr int kBlocksPerPair = 16;
 // lost with 100 and more.)
 constexpr long long kLinksPerBlock = 40;
 
-MergeSearch::MergeSearch(Context& c, const Instance& in, int cap, long long budget, MergeStats& stats)
+MergeSearch::MergeSearch(Context& c, const ForestInstance& in, int cap, long long budget, MergeStats& stats)
     : c_(c), stats_(stats), n_(in.n), t_(static_cast<int>(in.trees.size())), cap_(cap), budget_(budget) {
     const double table = static_cast<double>(n_) * n_ * t_;
     const double pairBlocks = static_cast<double>(n_) * (n_ - 1) / 2 * (t_ + 3);
@@ -118,7 +118,7 @@ MergeSearch::MergeSearch(Context& c, const Instance& in, int cap, long long budg
     layTrees(in);
 }
 
-void MergeSearch::layTrees(const Instance& in) {
+void MergeSearch::layTrees(const ForestInstance& in) {
     V_ = std::max(1, 2 * n_ - 1);
     end_.assign(static_cast<size_t>(t_) * V_, 0);
     leafPre_.assign(static_cast<size_t>(n_) * t_, 0);
@@ -126,7 +126,7 @@ void MergeSearch::layTrees(const Instance& in) {
     std::vector<int> pre, lo, hi, seq;
     std::vector<std::pair<int, bool>> todo;
     for (int j = 0; j < t_; ++j) {
-        const std::vector<twotree::FlatVertex>& tree = in.trees[j];
+        const FlatTree& tree = in.trees[j];
         const int size = static_cast<int>(tree.size());
         pre.assign(size, 0);
         lo.assign(size, 0);
@@ -543,7 +543,7 @@ void MergeSearch::forest(Blocks& out) const {
 
 } // namespace
 
-int fewestByMerging(Context& c, const Instance& in, int atLeast, long long nodeBudget, Blocks* forest,
+int fewestByMerging(Context& c, const ForestInstance& in, int atLeast, long long nodeBudget, Blocks* forest,
                     MergeStats* stats) {
     const int n = in.n;
     const int cap = std::max(0, n - std::max(1, atLeast));
@@ -560,4 +560,4 @@ int fewestByMerging(Context& c, const Instance& in, int atLeast, long long nodeB
     }
 }
 
-} // namespace multi::flat
+} // namespace value

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/context.h"
-#include "multitree/value_solver.h"
+#include "value/forest.h"
 
-namespace multi::flat {
+namespace value {
 
 // Counters of one bottom-up search, for benchmarks and tests.
 struct MergeStats {
@@ -32,7 +32,7 @@ struct MergeStats {
 // tested in the search); 2e8 is about a second. On success *forest, when
 // given, holds the blocks of one such forest, single leaves included. The
 // instance's trees are only read.
-int fewestByMerging(Context& c, const Instance& in, int atLeast, long long nodeBudget, Blocks* forest,
+int fewestByMerging(Context& c, const ForestInstance& in, int atLeast, long long nodeBudget, Blocks* forest,
                     MergeStats* stats = nullptr);
 
-} // namespace multi::flat
+} // namespace value

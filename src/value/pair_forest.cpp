@@ -1,4 +1,4 @@
-// The forest behind an answer of the value search, and the check that a
+// The forest behind an answer of the pair search, and the check that a
 // forest fits a pair. A success of the search leaves its forest in forest 2
 // of the state where it ended (each leaf's block is its component there, as
 // the relinking steps keep every parent number below the vertex): the
@@ -8,10 +8,10 @@
 // fits needs no search.
 #include <algorithm>
 
-#include "twotree/mafvalue.h"
-#include "twotree/mafvalue_solver.h"
+#include "value/pair.h"
+#include "value/pair_solver.h"
 
-namespace twotree {
+namespace value {
 
 namespace {
 constexpr int kUnseen = -2; // composeForest: no owner known yet
@@ -19,7 +19,7 @@ constexpr int kUnseen = -2; // composeForest: no owner known yet
 
 // The bound's greedy forest of s with at most k cuts (the run of bound()
 // that found it) as the forest of the answer.
-void ValueSolver::keepGreedy(const ValueState& s, int k) {
+void PairValueSolver::keepGreedy(const PairState& s, int k) {
     if (!record_) return;
     int cuts = 0;
     scratch_ = s;
@@ -37,7 +37,7 @@ void ValueSolver::keepGreedy(const ValueState& s, int k) {
 // forest, joined to the block of the cluster's leaf where the root leaf
 // shares it. A vertex merged into a leaf of a part (before that part was
 // split off, or in it) takes the label of the nearest such leaf above it.
-void ValueSolver::composeForest() {
+void PairValueSolver::composeForest() {
     const int n2 = static_cast<int>(final2_.size());
     forest_.assign(n2, kNone);
     owner_.assign(n2, kUnseen);
@@ -81,9 +81,13 @@ namespace {
 // every vertex whose subtree holds the last leaf of a block that reaches no
 // higher, which fails where two unfinished blocks meet or a block spans two
 // components; then the pair must reduce to nothing. Consumes s. Needs the
-// numbering of buildState (children after parents).
-bool labelsFit(ValueState& s, const std::vector<int>& lab, int blocks, int budget) {
-    thread_local std::vector<int> total, up, count, cuts;
+// numbering of buildState (children after parents). Its counts go to the
+// pool's buffers.
+bool labelsFit(PairState& s, const std::vector<int>& lab, int blocks, int budget, PairPool& pool) {
+    std::vector<int>& total = pool.total;
+    std::vector<int>& up = pool.up;
+    std::vector<int>& count = pool.count;
+    std::vector<int>& cuts = pool.cuts;
     const int n2 = static_cast<int>(s.t2.size());
     total.assign(blocks, 0);
     for (int u = 0; u < n2; ++u)
@@ -95,7 +99,7 @@ bool labelsFit(ValueState& s, const std::vector<int>& lab, int blocks, int budge
     count.resize(n2);
     cuts.clear();
     for (int u = n2; u-- > 0;) {
-        const ValueVx& x = s.t2[u];
+        const PairVx& x = s.t2[u];
         if (leaf(x)) {
             up[u] = lab[u];
             count[u] = 1;
@@ -126,9 +130,8 @@ bool labelsFit(ValueState& s, const std::vector<int>& lab, int blocks, int budge
 
 } // namespace
 
-void toValueForest(const ValueState& s, const std::vector<nodeType*>& leaves2, const std::vector<int>& labels,
-                   ValueForest* out) {
-    thread_local std::vector<int> dense;
+void toPairForest(const PairState& s, const std::vector<nodeType*>& leaves2, const std::vector<int>& labels,
+                  std::vector<int>& dense, PairForest* out) {
     int most = 0;
     for (size_t u = 0; u < s.t2.size(); ++u)
         if (leaf(s.t2[u])) most = std::max(most, labels[u]);
@@ -148,20 +151,20 @@ void toValueForest(const ValueState& s, const std::vector<nodeType*>& leaves2, c
     out->blocks = blocks;
 }
 
-int forestFits(const headPairType* hpp, const ValueForest& f, int bound) {
-    thread_local ValueState s;
-    thread_local ValueBuildScratch b;
-    thread_local std::vector<int> lab;
-    if (!buildState(hpp, s, b)) return -1;
+int pairForestFits(const headPairType* hpp, const PairForest& f, int bound) {
+    PairPool& w = pairPool();
+    PairState& s = w.state;
+    if (!buildState(hpp, s, w.build)) return -1;
     if (bound < 0) return 0;
+    std::vector<int>& lab = w.labels;
     lab.assign(s.t2.size(), kNone);
     size_t k = 0;
     for (size_t u = 0; u < s.t2.size(); ++u) {
         if (!leaf(s.t2[u])) continue;
-        const size_t id = static_cast<size_t>(b.leaves2[k++]->id);
+        const size_t id = static_cast<size_t>(w.build.leaves2[k++]->id);
         lab[u] = id < f.blockOf.size() ? f.blockOf[id] : kNone;
     }
-    return labelsFit(s, lab, f.blocks, bound) ? 1 : 0;
+    return labelsFit(s, lab, f.blocks, bound, w) ? 1 : 0;
 }
 
-} // namespace twotree
+} // namespace value

@@ -1,24 +1,20 @@
-// The multi-tree value search's problems: the input trees as flat arrays,
-// their restrictions, and the split at clusters common to all trees. The
-// search itself, and why its rules hold, is in value_solver.cpp.
-#include "multitree/value.h"
+// The forest search's entries and problems: the input trees as flat arrays,
+// their restrictions, and the split at clusters common to all trees, with
+// the bottom-up search (forest_merges.h) tried first where it suits. The
+// search itself, and why its rules hold, is in forest_search.cpp.
+#include "value/forest.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
-#include "multitree/merges.h"
-#include "multitree/value_solver.h"
+#include "value/forest_merges.h"
+#include "value/forest_solver.h"
 
-namespace multi {
+namespace value {
 
 namespace {
-
-using flat::Blocks;
-using flat::FlatSolver;
-using flat::Instance;
-using flat::kNone;
 
 // The bottom-up search's budget: about a second's steps.
 constexpr long long kMergeBudget = 200'000'000;
@@ -26,8 +22,8 @@ constexpr long long kMergeBudget = 200'000'000;
 // The instance restricted to the leaves with keep[x] set (unary vertices
 // suppressed), renumbered in order; with addLeaf, one more leaf beside each
 // root. names of the result: leaf numbers of in, kNone for the added leaf.
-Instance restrict(const Instance& in, const std::vector<char>& keep, bool addLeaf) {
-    Instance out;
+ForestInstance restrict(const ForestInstance& in, const std::vector<char>& keep, bool addLeaf) {
+    ForestInstance out;
     std::vector<int> renum(in.n, kNone);
     for (int x = 0; x < in.n; ++x)
         if (keep[x]) {
@@ -41,7 +37,7 @@ Instance restrict(const Instance& in, const std::vector<char>& keep, bool addLea
     }
     std::vector<int> below;
     std::vector<std::pair<int, int>> todo;
-    for (const std::vector<twotree::FlatVertex>& tree : in.trees) {
+    for (const std::vector<FlatVertex>& tree : in.trees) {
         // Kept leaves below each vertex: children come after their parent.
         below.assign(tree.size(), 0);
         for (size_t v = tree.size(); v-- > 0;) {
@@ -50,7 +46,7 @@ Instance restrict(const Instance& in, const std::vector<char>& keep, bool addLea
             else
                 below[v] = below[tree[v].l] + below[tree[v].r];
         }
-        std::vector<twotree::FlatVertex>& t = out.trees.emplace_back();
+        std::vector<FlatVertex>& t = out.trees.emplace_back();
         if (addLeaf) t.push_back({kNone, kNone, kNone, kNone});
         todo.assign(1, {0, addLeaf ? 0 : kNone});
         while (!todo.empty()) {
@@ -80,24 +76,18 @@ Instance restrict(const Instance& in, const std::vector<char>& keep, bool addLea
 // The leaves of a cluster that every tree has, of 3 to n - 2 leaves (smaller
 // ones the search merges itself, larger ones leave nothing to split off),
 // the smallest one; empty when there is none.
-std::vector<int> smallestCommonCluster(const Instance& in) {
+std::vector<int> smallestCommonCluster(const ForestInstance& in) {
     const int t = static_cast<int>(in.trees.size());
     // A random key per leaf; a vertex's key is the sum below it. Equal keys
     // are confirmed leaf by leaf, so a collision costs a split, never a
     // wrong one.
-    std::vector<uint64_t> key(in.n);
-    uint64_t x = 0x9e3779b97f4a7c15ULL;
-    for (uint64_t& k : key) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        k = x;
-    }
+    std::vector<uint64_t> key;
+    randomKeys(key, in.n, 0x9e3779b97f4a7c15ULL);
     std::vector<std::vector<uint64_t>> sums(t);
     std::vector<std::vector<int>> sizes(t);
     std::vector<std::unordered_map<uint64_t, int>> at(t);
     for (int j = 0; j < t; ++j) {
-        const std::vector<twotree::FlatVertex>& tree = in.trees[j];
+        const std::vector<FlatVertex>& tree = in.trees[j];
         sums[j].assign(tree.size(), 0);
         sizes[j].assign(tree.size(), 0);
         for (size_t v = tree.size(); v-- > 0;) {
@@ -116,7 +106,7 @@ std::vector<int> smallestCommonCluster(const Instance& in) {
         while (!todo.empty()) {
             const int u = todo.back();
             todo.pop_back();
-            const twotree::FlatVertex& w = in.trees[j][u];
+            const FlatVertex& w = in.trees[j][u];
             if (w.l < 0)
                 out.push_back(w.label);
             else
@@ -126,7 +116,7 @@ std::vector<int> smallestCommonCluster(const Instance& in) {
         return out;
     };
     std::vector<int> best;
-    const std::vector<twotree::FlatVertex>& t0 = in.trees[0];
+    const std::vector<FlatVertex>& t0 = in.trees[0];
     for (size_t v = 0; v < t0.size(); ++v) {
         const int size = sizes[0][v];
         if (size < 3 || size > in.n - 2 || (!best.empty() && size >= static_cast<int>(best.size()))) continue;
@@ -145,7 +135,7 @@ std::vector<int> smallestCommonCluster(const Instance& in) {
 
 // Blocks of sub, in the leaf numbers of the problem it was made from; the
 // added leaf (if any) is left out.
-void liftBlocks(const Instance& sub, const Blocks& from, Blocks& to) {
+void liftBlocks(const ForestInstance& sub, const Blocks& from, Blocks& to) {
     for (const std::vector<int>& b : from) {
         std::vector<int>& nb = to.emplace_back();
         for (int x : b)
@@ -161,7 +151,8 @@ void liftBlocks(const Instance& sub, const Blocks& from, Blocks& to) {
 // alone, the answer is m(C) + m(A); otherwise the block of d and the block of
 // C's stand-in in A+c (the rest with C as one leaf) join, and it is
 // m(C+d) + m(A+c) - 1.
-int solveInstance(Context& c, ValueStats* stats, const Instance& in, bool split, bool top, Blocks* out) {
+int solveInstance(Context& c, ForestValueStats* stats, const ForestInstance& in, bool split, bool top,
+                  Blocks* out) {
     const std::vector<int> cluster = split ? smallestCommonCluster(in) : std::vector<int>{};
     if (cluster.empty()) {
         // When the optimum is nearly all single leaves, growing its few
@@ -169,26 +160,26 @@ int solveInstance(Context& c, ValueStats* stats, const Instance& in, bool split,
         // bottom-up search gives up at once on the other instances. Two
         // trees are left to the top-down search, which their pairs suit.
         if (in.trees.size() > 2) {
-            const int merged = flat::fewestByMerging(c, in, 1, kMergeBudget, out);
+            const int merged = fewestByMerging(c, in, 1, kMergeBudget, out);
             if (merged > 0) {
                 if (top) c.provenCurrent = merged - 1;
                 return merged;
             }
         }
-        FlatSolver s(c, stats, top);
+        ForestValueSolver s(c, stats, top);
         return s.run(in, out);
     }
     std::vector<char> inC(in.n, 0);
     for (int x : cluster) inC[x] = 1;
-    const Instance ic = restrict(in, inC, false);
-    const Instance icd = restrict(in, inC, true);
+    const ForestInstance ic = restrict(in, inC, false);
+    const ForestInstance icd = restrict(in, inC, true);
     Blocks bc, bcd;
     const int mc = solveInstance(c, stats, ic, false, false, out != nullptr ? &bc : nullptr);
     const int mcd = solveInstance(c, stats, icd, false, false, out != nullptr ? &bcd : nullptr);
     std::vector<char> rest(in.n, 0);
     for (int x = 0; x < in.n; ++x) rest[x] = !inC[x];
     if (mcd == mc + 1) {
-        const Instance ia = restrict(in, rest, false);
+        const ForestInstance ia = restrict(in, rest, false);
         Blocks ba;
         const int ma = solveInstance(c, stats, ia, true, false, out != nullptr ? &ba : nullptr);
         if (out != nullptr) {
@@ -200,7 +191,7 @@ int solveInstance(Context& c, ValueStats* stats, const Instance& in, bool split,
     }
     const int standIn = cluster[0];
     rest[standIn] = 1;
-    const Instance iac = restrict(in, rest, false);
+    const ForestInstance iac = restrict(in, rest, false);
     Blocks bac;
     const int mac = solveInstance(c, stats, iac, true, false, out != nullptr ? &bac : nullptr);
     if (out != nullptr) {
@@ -236,12 +227,12 @@ int solveInstance(Context& c, ValueStats* stats, const Instance& in, bool split,
 // trees is that of C with its own root leaf (C+d) plus that of the rest with
 // C as one leaf (A+c), so the number of trees is m(C+d) + m(A+c) - 1. Each
 // part deepens from its plain number, which no acyclic forest is below.
-int solveAcyclic(Context& c, ValueStats* stats, const Instance& in, bool top) {
+int solveAcyclic(Context& c, ForestValueStats* stats, const ForestInstance& in, bool top) {
     const std::vector<int> cluster = smallestCommonCluster(in);
     if (cluster.empty()) {
-        FlatSolver plain(c, stats, false);
+        ForestValueSolver plain(c, stats, false);
         const int from = plain.run(in, nullptr);
-        FlatSolver s(c, stats, top, true);
+        ForestValueSolver s(c, stats, top, true);
         return s.run(in, nullptr, from);
     }
     std::vector<char> inC(in.n, 0);
@@ -255,14 +246,12 @@ int solveAcyclic(Context& c, ValueStats* stats, const Instance& in, bool top) {
 
 } // namespace
 
-namespace flat {
-
-Instance fromContext(const Context& c) {
-    Instance in;
+ForestInstance fromContext(const Context& c) {
+    ForestInstance in;
     std::vector<int> local(c.leaves + 1, kNone);
     std::vector<std::pair<const nodeType*, int>> todo;
     for (int j = 0; j < c.numTrees; ++j) {
-        std::vector<twotree::FlatVertex>& tree = in.trees.emplace_back();
+        std::vector<FlatVertex>& tree = in.trees.emplace_back();
         todo.assign(1, {c.hqq[j], kNone});
         while (!todo.empty()) {
             auto [v, parent] = todo.back();
@@ -285,18 +274,16 @@ Instance fromContext(const Context& c) {
     return in;
 }
 
-} // namespace flat
-
-int fewestAcyclicTrees(Context& c, ValueStats* stats) {
-    ValueStats local;
+int fewestAcyclicTrees(Context& c, ForestValueStats* stats) {
+    ForestValueStats local;
     if (stats == nullptr) stats = &local;
-    return solveAcyclic(c, stats, flat::fromContext(c), true);
+    return solveAcyclic(c, stats, fromContext(c), true);
 }
 
-int fewestTrees(Context& c, LeafGroups* forest, ValueStats* stats) {
-    ValueStats local;
+int fewestTrees(Context& c, LeafGroups* forest, ForestValueStats* stats) {
+    ForestValueStats local;
     if (stats == nullptr) stats = &local;
-    const Instance in = flat::fromContext(c);
+    const ForestInstance in = fromContext(c);
     Blocks blocks;
     const int m = solveInstance(c, stats, in, true, true, forest != nullptr ? &blocks : nullptr);
     if (forest != nullptr) {
@@ -309,4 +296,4 @@ int fewestTrees(Context& c, LeafGroups* forest, ValueStats* stats) {
     return m;
 }
 
-} // namespace multi
+} // namespace value

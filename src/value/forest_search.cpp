@@ -42,32 +42,28 @@
 // elsewhere. Every bound of the plain number holds, as the forest refined
 // has no more trees; cycles already closed add one tree each
 // (forcedSplits).
-#include "multitree/value_solver.h"
+#include "value/forest_solver.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 
-namespace multi::flat {
+#include "value/pair.h"
 
-void FlatSolver::build(const Instance& in) {
-    n_ = in.n;
-    t_ = static_cast<int>(in.trees.size());
-    V_ = std::max(1, 2 * n_ - 1);
+namespace value {
+
+void ForestValueSolver::build(const ForestInstance& in) {
+    const int n = in.n;
+    sizeWork(n, static_cast<int>(in.trees.size()), std::max(1, 2 * n - 1));
     State s;
     const size_t all = static_cast<size_t>(t_) * V_;
-    s.p.assign(all, kNone);
+    s.start(n_, t_, all);
     s.l.assign(all, kGone);
     s.r.assign(all, kGone);
-    s.alive.assign(n_, 1);
-    s.prot.assign(n_, 0);
-    s.first.assign(n_, 1);
-    s.nextMember.assign(n_, kNone);
-    s.lastMember.resize(n_);
-    for (int x = 0; x < n_; ++x) s.lastMember[x] = x;
-    s.live.assign(t_, 1);
     std::vector<int> index;
     for (int j = 0; j < t_; ++j) {
-        const std::vector<twotree::FlatVertex>& tree = in.trees[j];
+        const FlatTree& tree = in.trees[j];
         F f = forest(s, j);
         // Leaves keep their numbers; inner vertices follow in array order.
         index.assign(tree.size(), kNone);
@@ -81,19 +77,15 @@ void FlatSolver::build(const Instance& in) {
             }
             f.l[i] = index[tree[v].l];
             f.r[i] = index[tree[v].r];
-            f.p[f.l[i]] = f.p[f.r[i]] = i;
+            f.par[f.l[i]] = f.par[f.r[i]] = i;
         }
     }
-    s.aliveCount = n_;
     stack_.clear();
     stack_.push_back(std::move(s));
-    root_.assign(all, kNone);
-    stamp_.assign(V_, 0);
     count_.assign(V_, 0);
     countStamp_.assign(V_, 0);
     inC_.assign(n_, 0);
     unionOf_.assign(n_, 0);
-    classOf_.assign(n_, kNone);
     piece_.assign(n_, 0);
     subHash_.assign(all, 0);
     subSize_.assign(all, 0);
@@ -111,45 +103,31 @@ void FlatSolver::build(const Instance& in) {
     groupSize_.assign(all, 0);
     groupLast_.assign(all, kNone);
     weight_.assign(all, 0);
-    key_.resize(n_);
-    uint64_t x = 0x243f6a8885a308d3ULL;
-    for (uint64_t& k : key_) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        k = x;
-    }
+    randomKeys(key_, n_, 0x243f6a8885a308d3ULL);
 }
 
-void FlatSolver::finish(State& s, int x) {
+void ForestValueSolver::finish(State& s, int x) {
     for (int j = 0; j < t_; ++j) {
         F f = forest(s, j);
-        if (f.p[x] == kNone)
+        if (f.par[x] == kNone)
             --s.live[j];
         else
-            f.suppress(f.p[x], f.sibling(x));
+            f.suppress(f.par[x], f.sibling(x));
         f.l[x] = kGone;
     }
-    s.alive[x] = 0;
-    --s.aliveCount;
-    ++s.finished;
+    s.leafDone(x);
 }
 
 // a and c are siblings in every forest: c joins a.
-void FlatSolver::merge(State& s, int a, int c) {
+void ForestValueSolver::merge(State& s, int a, int c) {
     for (int j = 0; j < t_; ++j) {
         F f = forest(s, j);
-        const int q = f.p[a];
+        const int q = f.par[a];
         f.suppress(q, a);
-        f.p[c] = kNone;
+        f.par[c] = kNone;
         f.l[c] = kGone;
     }
-    s.alive[c] = 0;
-    s.first[c] = 0;
-    --s.aliveCount;
-    s.prot[a] = 0; // a block of two or more leaves
-    s.nextMember[s.lastMember[a]] = c;
-    s.lastMember[a] = s.lastMember[c];
+    s.joinMembers(a, c);
     if (acyclic_) {
         for (int j = 0; j < t_; ++j) {
             int& r = s.top[static_cast<size_t>(j) * n_ + a];
@@ -160,7 +138,7 @@ void FlatSolver::merge(State& s, int a, int c) {
 }
 
 // The lowest common ancestor of u and w in input tree j.
-int FlatSolver::lcaIn(int j, int u, int w) const {
+int ForestValueSolver::lcaIn(int j, int u, int w) const {
     const Tree& t = trees_[j];
     while (t.depth[u] > t.depth[w]) u = t.parent[u];
     while (t.depth[w] > t.depth[u]) w = t.parent[w];
@@ -181,7 +159,7 @@ int FlatSolver::lcaIn(int j, int u, int w) const {
 // leaves would meet a's root. A cycle of such arcs is a cycle of blocks, and
 // some block on it splits in any acyclic forest below (one split per cycle
 // when the cycles share no class).
-int FlatSolver::forcedSplits(const State& s) {
+int ForestValueSolver::forcedSplits(const State& s) {
     heads_.clear();
     for (int x = 0; x < n_; ++x)
         if (s.first[x] && s.size[x] >= 2) heads_.push_back(x);
@@ -254,28 +232,19 @@ int FlatSolver::forcedSplits(const State& s) {
 
 // Finishes every leaf alone in some forest and merges every common cherry,
 // until nothing changes. False when a leaf kept from being alone is alone.
-bool FlatSolver::reduce(State& s) {
+bool ForestValueSolver::reduce(State& s) {
     for (bool changed = true; changed;) {
         changed = false;
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x]) continue;
-            for (int j = 0; j < t_; ++j)
-                if (s.p[static_cast<size_t>(j) * V_ + x] == kNone) {
-                    if (s.prot[x]) return false;
-                    finish(s, x);
-                    changed = true;
-                    break;
-                }
-        }
+        if (!finishRoots(s, &changed, [&](int x) { finish(s, x); })) return false;
         const F f0 = forest(s, 0);
         for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x] || f0.p[x] == kNone) continue;
+            if (!s.alive[x] || f0.par[x] == kNone) continue;
             const int y = f0.sibling(x);
             if (y >= n_ || y < x) continue;
             bool everywhere = true;
             for (int j = 1; j < t_ && everywhere; ++j) {
                 const F f = forest(s, j);
-                everywhere = f.p[x] != kNone && f.p[x] == f.p[y];
+                everywhere = f.par[x] != kNone && f.par[x] == f.par[y];
             }
             if (everywhere) {
                 merge(s, x, y);
@@ -286,34 +255,6 @@ bool FlatSolver::reduce(State& s) {
     return true;
 }
 
-// root_[j * V + x]: the root of the component of live leaf x in forest j.
-void FlatSolver::computeRoots(State& s) {
-    for (int j = 0; j < t_; ++j) computeRootsOf(s, j);
-}
-
-// root_[j * V + x] for forest j alone, after cuts in it.
-void FlatSolver::computeRootsOf(State& s, int j) {
-    const F f = forest(s, j);
-    int* root = root_.data() + static_cast<size_t>(j) * V_;
-    ++stampNow_;
-    for (int x = 0; x < n_; ++x) {
-        if (!s.alive[x]) continue;
-        scratch_.clear();
-        int v = x;
-        while (stamp_[v] != stampNow_ && f.p[v] != kNone) {
-            scratch_.push_back(v);
-            v = f.p[v];
-        }
-        const int r = stamp_[v] == stampNow_ ? root[v] : v;
-        stamp_[v] = stampNow_;
-        root[v] = r;
-        for (int u : scratch_) {
-            stamp_[u] = stampNow_;
-            root[u] = r;
-        }
-    }
-}
-
 // Cuts that every agreement forest makes: in forest i, the edge above v when
 // no component of some forest j holds both a leaf below v and a leaf of v's
 // component outside it (no block can use that edge). Grouping the leaves of
@@ -321,7 +262,7 @@ void FlatSolver::computeRootsOf(State& s, int j) {
 // when the leaves below it are a union of whole groups. Every cut leaves
 // that true of the others, so the caller repeats until none is left.
 // Returns whether it cut.
-bool FlatSolver::freeCuts(State& s) {
+bool ForestValueSolver::freeCuts(State& s) {
     computeRoots(s);
     bool cut = false;
     for (int i = 0; i < t_; ++i)
@@ -339,12 +280,12 @@ bool FlatSolver::freeCuts(State& s) {
 // weigh 0 for some j is a candidate, confirmed by counting before it is cut.
 // For each j only the topmost candidates (below the root) count; all are cut
 // at the end, ancestors first, so that no cut moves another.
-bool FlatSolver::freeCutsOf(State& s, int i) {
+bool ForestValueSolver::freeCutsOf(State& s, int i) {
     const F f = forest(s, i);
     const int others = t_ - 1;
     cuts_.clear();
     for (int top = n_; top < V_; ++top) {
-        if (f.p[top] != kNone || f.l[top] == kGone) continue; // roots of two or more leaves
+        if (f.par[top] != kNone || f.l[top] == kGone) continue; // roots of two or more leaves
         // The component in preorder.
         order_.clear();
         scratch_.assign(1, top);
@@ -391,7 +332,7 @@ bool FlatSolver::freeCutsOf(State& s, int i) {
         }
         for (size_t q = 1; q < order_.size(); ++q) {
             const int v = order_[q];
-            const int par = f.p[v];
+            const int par = f.par[v];
             const uint64_t* w = weight_.data() + static_cast<size_t>(v) * others;
             const uint64_t* wp = weight_.data() + static_cast<size_t>(par) * others;
             for (int j = 0, o = 0; j < t_; ++j) {
@@ -408,9 +349,9 @@ bool FlatSolver::freeCutsOf(State& s, int i) {
     }
     // cuts_ is in preorder within each component: ancestors come first.
     for (int v : cuts_) {
-        if (f.p[v] == kNone || f.l[v] == kGone) continue;
-        f.suppress(f.p[v], f.sibling(v));
-        f.p[v] = kNone;
+        if (f.par[v] == kNone || f.l[v] == kGone) continue;
+        f.suppress(f.par[v], f.sibling(v));
+        f.par[v] = kNone;
         ++s.live[i];
     }
     return !cuts_.empty();
@@ -418,7 +359,7 @@ bool FlatSolver::freeCutsOf(State& s, int i) {
 
 // Whether the leaves below v are whole groups (group sizes by slot in size):
 // the exact test behind a zero weight.
-bool FlatSolver::wholeGroupsBelow(const F& f, int v, const int* rootJ, const int* size) {
+bool ForestValueSolver::wholeGroupsBelow(const F& f, int v, const int* rootJ, const int* size) {
     const int mark = ++stampNow_;
     leavesHere_.clear();
     visit_.assign(1, v);
@@ -442,52 +383,16 @@ bool FlatSolver::wholeGroupsBelow(const F& f, int v, const int* rootJ, const int
     return true;
 }
 
-// Groups the live leaves into classes, those in one component of every
-// forest (roots from computeRoots), into classes_. A leaf alone in its class
-// shares a tree with no other leaf: it is finished. Returns how many were,
-// or -1 when one of them was kept from being alone.
-int FlatSolver::classify(State& s) {
-    order_.clear();
-    for (int x = 0; x < n_; ++x)
-        if (s.alive[x]) order_.push_back(x);
-    auto key = [this](int x, int j) { return root_[static_cast<size_t>(j) * V_ + x]; };
-    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-        for (int j = 0; j < t_; ++j)
-            if (key(a, j) != key(b, j)) return key(a, j) < key(b, j);
-        return a < b;
-    });
-    auto same = [&](int a, int b) {
-        for (int j = 0; j < t_; ++j)
-            if (key(a, j) != key(b, j)) return false;
-        return true;
-    };
-    classes_ = 0;
-    lone_.clear();
-    for (size_t i = 0; i < order_.size();) {
-        size_t e = i + 1;
-        while (e < order_.size() && same(order_[i], order_[e])) ++e;
-        for (size_t q = i; q < e; ++q) classOf_[order_[q]] = classes_;
-        ++classes_;
-        if (e == i + 1) lone_.push_back(order_[i]);
-        i = e;
-    }
-    for (int x : lone_) {
-        if (s.prot[x]) return -1;
-        finish(s, x);
-    }
-    return static_cast<int>(lone_.size());
-}
-
 // A cherry (x, y) of forest 0 that lies in one component of every forest,
 // with at most one subtree between x and y in each, and the same leaves in
 // every such subtree: then some smallest forest cuts that subtree in every
 // forest (of two leaves that are apart one is alone, and swapping it with
 // the subtree's block keeps the forest's size). Fills pendantCut_ (forest,
 // subtree top) and pendantX_; needs fresh roots.
-bool FlatSolver::singlePendant(State& s) {
+bool ForestValueSolver::singlePendant(State& s) {
     const F f0 = forest(s, 0);
     for (int x = 0; x < n_; ++x) {
-        if (!s.alive[x] || f0.p[x] == kNone) continue;
+        if (!s.alive[x] || f0.par[x] == kNone) continue;
         const int y = f0.sibling(x);
         if (y >= n_ || y < x) continue;
         pendantCut_.clear();
@@ -504,17 +409,7 @@ bool FlatSolver::singlePendant(State& s) {
             if (cuts_.size() > 1) ok = false;
             if (cuts_.size() != 1 || !ok) continue;
             // The leaves of the subtree, sorted.
-            const F f = forest(s, j);
-            leavesHere_.clear();
-            scratch_.assign(1, cuts_[0]);
-            while (!scratch_.empty()) {
-                const int v = scratch_.back();
-                scratch_.pop_back();
-                if (v < n_)
-                    leavesHere_.push_back(v);
-                else
-                    scratch_.insert(scratch_.end(), {f.l[v], f.r[v]});
-            }
+            leavesBelow(forest(s, j), cuts_[0], leavesHere_);
             std::sort(leavesHere_.begin(), leavesHere_.end());
             if (pendantCut_.empty())
                 refLeaves_ = leavesHere_;
@@ -532,19 +427,16 @@ bool FlatSolver::singlePendant(State& s) {
 
 // The subtrees hanging off the path between leaves a and c in forest j (one
 // component).
-void FlatSolver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
+void ForestValueSolver::pendants(State& s, int j, int a, int c, std::vector<int>& out) {
     const F f = forest(s, j);
-    ++stampNow_;
-    for (int v = a; v != kNone; v = f.p[v]) stamp_[v] = stampNow_;
-    int m = c;
-    while (stamp_[m] != stampNow_) m = f.p[m];
+    const int m = meet(f.par, a, c);
     for (int u : {a, c})
-        for (; f.p[u] != m; u = f.p[u]) out.push_back(f.sibling(u));
+        for (; f.par[u] != m; u = f.par[u]) out.push_back(f.sibling(u));
 }
 
 // Forest j below v restricted to the leaves marked in inC_, appended to f2_;
 // returns its index there, or kNone when no marked leaf is below v.
-int FlatSolver::emitRestricted(const F& f, int v, int j) {
+int ForestValueSolver::emitRestricted(const F& f, int v, int j) {
     if (v < n_) {
         if (inC_[v] != cMark_) return kNone;
         f2_.push_back({kNone, kNone, kNone, v});
@@ -560,53 +452,10 @@ int FlatSolver::emitRestricted(const F& f, int v, int j) {
     return id;
 }
 
-// The two-tree value of t1_ and f2_ as flatPairValue gives it (above cap:
-// cap + 1), through what earlier calls proved of the same pair: the same
-// components come back in many search nodes. A pair is kept as its leaves
-// and inner vertices in array order (t1_ in preorder, f2_ children first),
-// which fixes its shape; what is known is a least and a most number.
-int FlatSolver::pairValue(int cap, bool onlyWithin) {
-    std::string& key = pairKey_;
-    key.clear();
-    // Two bytes a number while the labels fit, four beyond.
-    const bool narrow = n_ < 65535;
-    auto put = [&key, narrow](int v) {
-        if (narrow) {
-            const auto x = static_cast<uint16_t>(v + 1);
-            key.append(reinterpret_cast<const char*>(&x), sizeof x);
-        } else {
-            key.append(reinterpret_cast<const char*>(&v), sizeof v);
-        }
-    };
-    for (const twotree::FlatVertex& v : t1_) put(v.l < 0 ? v.label : -1);
-    put(-1);
-    put(-1);
-    for (const twotree::FlatVertex& v : f2_) put(v.l < 0 ? v.label : -1);
-    constexpr int kUnknown = 1 << 29;
-    auto [it, fresh] = pairMemo_.try_emplace(key, 0, kUnknown);
-    if (fresh) pairMemoBytes_ += key.size() + 64;
-    auto& [least, most] = it->second;
-    if (least > cap) return cap + 1;
-    if (most <= cap && (least == most || onlyWithin)) return most;
-    const int r = twotree::flatPairValue(t1_, f2_, cap, onlyWithin, deadline());
-    if (r > cap)
-        least = std::max(least, cap + 1);
-    else if (onlyWithin)
-        most = std::min(most, r);
-    else
-        least = most = r;
-    // A kept pair costs its key; past the cap the memo starts afresh.
-    if (pairMemoBytes_ > kPairMemoBytes) {
-        pairMemo_.clear();
-        pairMemoBytes_ = 0;
-    }
-    return r;
-}
-
 // Whether some other forest proves more than k trees: against forest 0,
 // each component of forest 0 needs as many trees as the two-tree value
 // search finds for it and the other forest restricted to its leaves.
-bool FlatSolver::pairsExceed(State& s, int k) {
+bool ForestValueSolver::pairsExceed(State& s, int k) {
     const F f0 = forest(s, 0);
     const int* root0 = root_.data();
     tops_.clear();
@@ -618,7 +467,7 @@ bool FlatSolver::pairsExceed(State& s, int k) {
         }
     const int budget = k - s.finished;
     // The forest that pruned last is tried first, and one more in turn:
-    // a value search costs far more than a node, so not every pair is asked.
+    // a pair search costs far more than a node, so not every pair is asked.
     const int tries[2] = {lastPruner_, 1 + static_cast<int>(nextPair_++ % static_cast<unsigned>(t_ - 1))};
     for (int tr = 0; tr < 2; ++tr) {
         const int j = tries[tr];
@@ -664,7 +513,7 @@ bool FlatSolver::pairsExceed(State& s, int k) {
             }
             const bool last = ci + 1 == tops_.size();
             c_.deadline.checkNow();
-            used += 1 + pairValue(left - 1, last);
+            used += 1 + knownPairValue(left - 1, last);
             if (used > budget - static_cast<int>(tops_.size() - ci - 1)) {
                 lastPruner_ = j;
                 return true;
@@ -677,7 +526,7 @@ bool FlatSolver::pairsExceed(State& s, int k) {
 // Reduces until nothing changes: finished leaves, merges, free cuts and
 // leaves alone in their class. False when a kept leaf had to be alone.
 // Leaves the roots and classes of the state fresh when leaves remain.
-bool FlatSolver::settle(State& s) {
+bool ForestValueSolver::settle(State& s) {
     for (;;) {
         if (!reduce(s)) return false;
         if (s.aliveCount == 0) return true;
@@ -688,7 +537,7 @@ bool FlatSolver::settle(State& s) {
         } else {
             computeRoots(s);
         }
-        const int lone = classify(s);
+        const int lone = classify(s, [&](int x) { finish(s, x); });
         if (lone < 0) return false;
         if (lone == 0) return true;
     }
@@ -696,53 +545,19 @@ bool FlatSolver::settle(State& s) {
 
 // Whether the bounds allow a forest of at most k trees below s; records a
 // split cherry (splitX_, splitY_; kNone when none) for the branching.
-bool FlatSolver::withinBounds(State& s, int k) {
-    // In each forest, every cherry split in another forest costs one more
-    // tree (one of its leaves ends alone), on top of the trees it has.
-    int bound = 0;
-    hitting_.clear();
-    splitX_ = splitY_ = kNone;
-    for (int i = 0; i < t_; ++i) {
+bool ForestValueSolver::withinBounds(State& s, int k) {
+    const auto mate = [&](int i, int x) {
         const F f = forest(s, i);
-        int split = 0;
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x] || f.p[x] == kNone) continue;
-            const int y = f.sibling(x);
-            if (y >= n_ || y < x) continue;
-            for (int j = 0; j < t_; ++j) {
-                const int* root = root_.data() + static_cast<size_t>(j) * V_;
-                if (root[x] != root[y]) {
-                    ++split;
-                    hitting_.emplace_back(x, y);
-                    if (splitX_ == kNone || (s.prot[x] && !s.prot[splitX_])) splitX_ = x, splitY_ = y;
-                    break;
-                }
-            }
-        }
-        bound = std::max(bound, s.live[i] + split);
-    }
-    if (s.finished + bound > k) return false;
-    // Over all forests at once: the classes (leaves in one component of
-    // every forest) each need a tree, and of two leaves of a split cherry
-    // one is alone. Over a matching of such pairs, each alone leaf adds a
-    // tree to its class unless every leaf of the class is alone, which needs
-    // two pairs: at least half of the matching counts.
-    used_.assign(n_, 0);
-    int matched = 0;
-    for (auto [x, y] : hitting_)
-        if (!used_[x] && !used_[y]) {
-            used_[x] = used_[y] = 1;
-            ++matched;
-        }
-    if (s.finished + classes_ + (matched + 1) / 2 > k) return false;
-    return !pairsExceed(s, k);
+        return f.par[x] == kNone ? kNone : f.sibling(x);
+    };
+    return cherryBounds(s, k, mate) && !pairsExceed(s, k);
 }
 
 // Cuts the subtrees that singlePendant found, one way only. The exchange
 // that shows it may leave alone a leaf of the cherry's component in any
 // forest (the subtree's leaves, and those of a block through the subtree,
 // lie there), so the marks in those components are dropped.
-bool FlatSolver::cutSinglePendant(int depth, int k) {
+bool ForestValueSolver::cutSinglePendant(int depth, int k) {
     State& kid = stack_[depth + 1];
     kid = stack_[depth];
     for (int j = 0; j < t_; ++j) {
@@ -753,8 +568,8 @@ bool FlatSolver::cutSinglePendant(int depth, int k) {
     }
     for (auto [j, w] : pendantCut_) {
         const F f = forest(kid, j);
-        f.suppress(f.p[w], f.sibling(w));
-        f.p[w] = kNone;
+        f.suppress(f.par[w], f.sibling(w));
+        f.par[w] = kNone;
         ++kid.live[j];
     }
     return search(depth + 1, k);
@@ -763,7 +578,7 @@ bool FlatSolver::cutSinglePendant(int depth, int k) {
 // The branches that leave a or b alone: a first, then b with a kept from
 // being alone (every forest with a alone lies in the first branch). A
 // protected leaf takes the second role.
-bool FlatSolver::branchAlone(int depth, int k, int& a, int& b) {
+bool ForestValueSolver::branchAlone(int depth, int k, int& a, int& b) {
     const State& s = stack_[depth];
     if (s.prot[a] && !s.prot[b]) std::swap(a, b);
     if (!s.prot[a]) {
@@ -781,11 +596,11 @@ bool FlatSolver::branchAlone(int depth, int k, int& a, int& b) {
 
 // The cherry of forest 0 with the fewest subtrees between its leaves over
 // all forests (no cherry is split); false when there is none.
-bool FlatSolver::closestCherry(State& s, int& a, int& b) {
+bool ForestValueSolver::closestCherry(State& s, int& a, int& b) {
     const F f0 = forest(s, 0);
     size_t fewest = SIZE_MAX;
     for (int x = 0; x < n_; ++x) {
-        if (!s.alive[x] || f0.p[x] == kNone) continue;
+        if (!s.alive[x] || f0.par[x] == kNone) continue;
         const int y = f0.sibling(x);
         if (y >= n_ || y < x) continue;
         cuts_.clear();
@@ -801,7 +616,7 @@ bool FlatSolver::closestCherry(State& s, int& a, int& b) {
 
 // The branch that keeps a and b in one tree: every subtree between them is
 // cut in every forest.
-bool FlatSolver::branchTogether(int depth, int k, int a, int b) {
+bool ForestValueSolver::branchTogether(int depth, int k, int a, int b) {
     State& kid = stack_[depth + 1];
     kid = stack_[depth];
     for (int j = 1; j < t_; ++j) {
@@ -809,8 +624,8 @@ bool FlatSolver::branchTogether(int depth, int k, int a, int b) {
         pendants(kid, j, a, b, cuts_);
         const F f = forest(kid, j);
         for (int w : cuts_) {
-            f.suppress(f.p[w], f.sibling(w));
-            f.p[w] = kNone;
+            f.suppress(f.par[w], f.sibling(w));
+            f.par[w] = kNone;
             ++kid.live[j];
         }
     }
@@ -819,7 +634,7 @@ bool FlatSolver::branchTogether(int depth, int k, int a, int b) {
 
 // When the solved state done (of a solver on the same instance) holds an
 // acyclic forest, s becomes that solved state.
-bool FlatSolver::takeAcyclic(State& s, const State& done) {
+bool ForestValueSolver::takeAcyclic(State& s, const State& done) {
     if (!acyclicForest(done)) return false;
     for (int x = 0; x < n_; ++x) {
         s.alive[x] = 0;
@@ -834,7 +649,7 @@ bool FlatSolver::takeAcyclic(State& s, const State& done) {
 
 // Whether the plain search finds an agreement forest of at most k trees
 // below s (this solver built on the same instance).
-bool FlatSolver::agreesWithin(const State& s, int k) {
+bool ForestValueSolver::agreesWithin(const State& s, int k) {
     stack_[0] = s;
     return search(0, k);
 }
@@ -851,7 +666,7 @@ bool FlatSolver::agreesWithin(const State& s, int k) {
 // leaves, finished blocks). Only successes are kept, so a false match could
 // only search more, never prune; failures would seldom serve, as the levels
 // only rise (on real sets no level met a node twice).
-int FlatSolver::plainWithin(const State& s, int k) {
+int ForestValueSolver::plainWithin(const State& s, int k) {
     uint64_t h1 = 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(s.finished), h2 = 0xc2b2ae3d27d4eb4fULL;
     auto mix = [&](uint64_t v) {
         h1 = (h1 ^ v) * 0x100000001b3ULL;
@@ -859,9 +674,10 @@ int FlatSolver::plainWithin(const State& s, int k) {
         h2 = (h2 + v + 0x632be59bd9b4e019ULL) * 0xff51afd7ed558ccdULL;
         h2 ^= h2 >> 31;
     };
-    for (size_t i = 0; i < s.p.size(); ++i)
-        mix(static_cast<uint32_t>(s.p[i]) | static_cast<uint64_t>(static_cast<uint32_t>(s.l[i])) << 32);
-    for (int x = 0; x < n_; ++x) mix(static_cast<uint64_t>(s.alive[x]) | static_cast<uint64_t>(s.prot[x]) << 1);
+    for (size_t i = 0; i < s.par.size(); ++i)
+        mix(static_cast<uint32_t>(s.par[i]) | static_cast<uint64_t>(static_cast<uint32_t>(s.l[i])) << 32);
+    for (int x = 0; x < n_; ++x)
+        mix(static_cast<uint64_t>(s.alive[x]) | static_cast<uint64_t>(s.prot[x]) << 1);
     auto it = plainMemo_.find({h1, h2});
     if (it != plainMemo_.end()) {
         if (k >= it->second.hi && it->second.cost > kPlainRerun) return 1;
@@ -880,7 +696,7 @@ int FlatSolver::plainWithin(const State& s, int k) {
 }
 
 // The blocks of the plain search's solved state done, as w.
-void FlatSolver::keepWitness(const State& done, Witness& w) {
+void ForestValueSolver::keepWitness(const State& done, Witness& w) {
     w.blockOf.resize(n_);
     w.blockSize.assign(n_, 0);
     for (int x = 0; x < n_; ++x) {
@@ -899,7 +715,7 @@ void FlatSolver::keepWitness(const State& done, Witness& w) {
 // fresh). Then the plain search below s would find at most k trees. A wrong
 // yes would only search more, as the plain search is a bound here; the
 // forests the acyclic search returns are checked for cycles either way.
-bool FlatSolver::witnessFits(const State& s, const Witness& w, int k) {
+bool ForestValueSolver::witnessFits(const State& s, const Witness& w, int k) {
     if (w.trees > k) return false;
     for (int x = 0; x < n_; ++x) {
         if (!s.first[x]) continue;
@@ -928,7 +744,7 @@ bool FlatSolver::witnessFits(const State& s, const Witness& w, int k) {
     return true;
 }
 
-bool FlatSolver::search(int depth, int k) {
+bool ForestValueSolver::search(int depth, int k) {
     if (stats_ != nullptr) ++stats_->nodes;
     c_.deadline.tick();
     if (stack_.size() <= static_cast<size_t>(depth) + 1) stack_.resize(depth + 2);
@@ -945,26 +761,12 @@ bool FlatSolver::search(int depth, int k) {
     // Cycles through super-leaves cost more trees: some block on each splits.
     const int extra = acyclic_ ? forcedSplits(s) : 0;
     if (s.finished + 1 + extra > k || !withinBounds(s, k - extra)) return false;
-    if (acyclic_) {
-        if (witness_.size() <= static_cast<size_t>(depth)) witness_.resize(depth + 1);
-        Witness& w = witness_[depth];
-        int plain = 1;
-        // The forest that passed the parent often fits the child: no search
-        // then, and none of the forest's own tries either (it has a cycle).
-        if (depth > 0 && witness_[depth - 1].trees > 0 && witnessFits(s, witness_[depth - 1], k - extra)) {
-            w = witness_[depth - 1];
-        } else {
-            plain = plainWithin(s, k - extra);
-            if (plain == 0) return false;
-            w.trees = 0;
-            if (plain == 2) keepWitness(plain_->solvedState(), w);
-        }
-        // The agreement forest the plain search found may be acyclic.
-        if (plain == 2 && takeAcyclic(s, plain_->solvedState())) {
+    if (acyclic_)
+        if (const int plain = plainCheck(s, depth, k - extra); plain != 0) {
+            if (plain < 0) return false;
             solved_ = depth;
             return true;
         }
-    }
     if (!acyclic_)
         if (const int pieces = findPieces(s); pieces > 1) return solvePieces(depth, k, pieces);
     if (!acyclic_ && singlePendant(s)) return cutSinglePendant(depth, k);
@@ -975,26 +777,46 @@ bool FlatSolver::search(int depth, int k) {
     return branchTogether(depth, k, a, b);
 }
 
+// The acyclic mode's test of a node against the plain search below it,
+// within budget trees: -1 when no agreement forest fits (the node fails),
+// 1 when the one the plain search found is acyclic (s is then solved), 0
+// otherwise. The forest that passed the parent often fits the child: no
+// search then, and none of the forest's own tries either (it has a cycle).
+int ForestValueSolver::plainCheck(State& s, int depth, int budget) {
+    if (witness_.size() <= static_cast<size_t>(depth)) witness_.resize(depth + 1);
+    Witness& w = witness_[depth];
+    if (depth > 0 && witness_[depth - 1].trees > 0 && witnessFits(s, witness_[depth - 1], budget)) {
+        w = witness_[depth - 1];
+        return 0;
+    }
+    const int plain = plainWithin(s, budget);
+    if (plain == 0) return -1;
+    w.trees = 0;
+    if (plain == 1) return 0;
+    keepWitness(plain_->solvedState(), w);
+    // The agreement forest the plain search found may be acyclic.
+    return takeAcyclic(s, plain_->solvedState()) ? 1 : 0;
+}
+
 // The fewest trees of a forest of any two of the trees: a lower bound, from
-// the two-tree value search.
-int FlatSolver::pairwiseBound(const Instance& in) {
+// the pair search.
+int ForestValueSolver::pairwiseBound(const ForestInstance& in) {
     int best = 1;
     for (int i = 0; i < t_; ++i)
         for (int j = i + 1; j < t_; ++j) {
             // A pair of large trees may take long before its first node.
             c_.deadline.checkNow();
-            best = std::max(best,
-                            1 + twotree::flatPairValue(in.trees[i], in.trees[j], kNoCap, false, deadline()));
+            best = std::max(best, 1 + flatPairValue(in.trees[i], in.trees[j], kNoCap, false, deadline()));
             if (reportProven_) c_.provenCurrent = std::max(c_.provenCurrent, best - 1);
         }
     return best;
 }
 
 // The instance's trees as parents, depths and preorder intervals.
-void FlatSolver::buildTrees(const Instance& in) {
+void ForestValueSolver::buildTrees(const ForestInstance& in) {
     trees_.assign(t_, {});
     for (int j = 0; j < t_; ++j) {
-        const std::vector<twotree::FlatVertex>& tree = in.trees[j];
+        const FlatTree& tree = in.trees[j];
         Tree& t = trees_[j];
         const int size = static_cast<int>(tree.size());
         t.parent.assign(size, kNone);
@@ -1033,7 +855,7 @@ void FlatSolver::buildTrees(const Instance& in) {
 // which each block's root is a proper ancestor of the next one's root in
 // some tree. A block's root in a tree is the lowest common ancestor of its
 // leaves: that of the first and the last of them in preorder.
-bool FlatSolver::acyclicForest(const State& s) {
+bool ForestValueSolver::acyclicForest(const State& s) {
     int blocks = 0;
     for (int x = 0; x < n_; ++x) {
         if (!s.first[x]) continue;
@@ -1045,7 +867,7 @@ bool FlatSolver::acyclicForest(const State& s) {
 
 // Whether the blocks of blockOf_ (every leaf in one, numbered from 0) have
 // no cycle; onCycle_ marks the blocks left on cycles.
-bool FlatSolver::acyclicBlocks(int blocks) {
+bool ForestValueSolver::acyclicBlocks(int blocks) {
     onCycle_.assign(blocks, 0);
     if (blocks < 2) return true;
     blockRoot_.assign(static_cast<size_t>(t_) * blocks, kNone);
@@ -1116,7 +938,7 @@ bool FlatSolver::acyclicBlocks(int blocks) {
 
 // A directed cycle of the blocks that acyclicBlocks left on cycles, as block
 // numbers: walk arcs inside them until a block repeats.
-void FlatSolver::cycleOf(std::vector<int>& out) {
+void ForestValueSolver::cycleOf(std::vector<int>& out) {
     out.clear();
     int b = 0;
     while (!onCycle_[b]) ++b;
@@ -1141,7 +963,7 @@ void FlatSolver::cycleOf(std::vector<int>& out) {
 // block's tree, so the search tries every edge of every block on one cycle.
 // The merges and the rest of the search only joined what an acyclic forest
 // below the node may split again, so together they miss none.
-bool FlatSolver::repairCycles(State& s, int budget) {
+bool ForestValueSolver::repairCycles(State& s, int budget) {
     if (budget <= 0) return false;
     std::vector<std::vector<int>> blocks;
     for (int x = 0; x < n_; ++x) {
@@ -1154,17 +976,12 @@ bool FlatSolver::repairCycles(State& s, int budget) {
     if (!repairBlocks(blocks, budget)) return false;
     // The state takes the acyclic forest found.
     for (int x = 0; x < n_; ++x) s.first[x] = 0;
-    for (const std::vector<int>& b : blocks) {
-        s.first[b[0]] = 1;
-        for (size_t i = 0; i + 1 < b.size(); ++i) s.nextMember[b[i]] = b[i + 1];
-        s.nextMember[b.back()] = kNone;
-        s.lastMember[b[0]] = b.back();
-    }
+    for (const std::vector<int>& b : blocks) s.setBlock(b);
     s.finished = static_cast<int>(blocks.size());
     return true;
 }
 
-bool FlatSolver::repairBlocks(std::vector<std::vector<int>>& blocks, int budget) {
+bool ForestValueSolver::repairBlocks(std::vector<std::vector<int>>& blocks, int budget) {
     const int count = static_cast<int>(blocks.size());
     for (int b = 0; b < count; ++b)
         for (int y : blocks[b]) blockOf_[y] = b;
@@ -1218,20 +1035,81 @@ bool FlatSolver::repairBlocks(std::vector<std::vector<int>>& blocks, int budget)
     return false;
 }
 
-int FlatSolver::run(const Instance& in, Blocks* forest, int from) {
-    build(in);
-    if (acyclic_) {
-        // A plain search of the same trees weighs the nodes: an acyclic
-        // forest below a node is an agreement forest below it.
-        plain_ = std::make_unique<FlatSolver>(c_, stats_, false);
-        plain_->build(in);
-        buildTrees(in);
-        State& s = stack_[0];
-        s.top.resize(static_cast<size_t>(t_) * n_);
-        s.size.assign(n_, 1);
-        for (int j = 0; j < t_; ++j)
-            for (int x = 0; x < n_; ++x) s.top[static_cast<size_t>(j) * n_ + x] = trees_[j].leafAt[x];
+// The leaves below v in forest f, into out (in no particular order).
+void ForestValueSolver::leavesBelow(const F& f, int v, std::vector<int>& out) {
+    out.clear();
+    scratch_.assign(1, v);
+    while (!scratch_.empty()) {
+        const int u = scratch_.back();
+        scratch_.pop_back();
+        if (u < n_)
+            out.push_back(u);
+        else
+            scratch_.insert(scratch_.end(), {f.l[u], f.r[u]});
     }
+}
+
+// The two-tree value of t1_ and f2_ as flatPairValue gives it (above cap:
+// cap + 1), through what earlier calls proved of the same pair: the same
+// components come back in many search nodes. A pair is kept as its leaves
+// and inner vertices in array order (t1_ in preorder, f2_ children first),
+// which fixes its shape; what is known is a least and a most number.
+int ForestValueSolver::knownPairValue(int cap, bool onlyWithin) {
+    std::string& key = pairKey_;
+    key.clear();
+    // Two bytes a number while the labels fit, four beyond.
+    const bool narrow = n_ < 65535;
+    auto put = [&key, narrow](int v) {
+        if (narrow) {
+            const auto x = static_cast<uint16_t>(v + 1);
+            key.append(reinterpret_cast<const char*>(&x), sizeof x);
+        } else {
+            key.append(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    };
+    for (const FlatVertex& v : t1_) put(v.l < 0 ? v.label : -1);
+    put(-1);
+    put(-1);
+    for (const FlatVertex& v : f2_) put(v.l < 0 ? v.label : -1);
+    constexpr int kUnknown = 1 << 29;
+    auto [it, fresh] = pairMemo_.try_emplace(key, 0, kUnknown);
+    if (fresh) pairMemoBytes_ += key.size() + 64;
+    auto& [least, most] = it->second;
+    if (least > cap) return cap + 1;
+    if (most <= cap && (least == most || onlyWithin)) return most;
+    const int r = flatPairValue(t1_, f2_, cap, onlyWithin, deadline());
+    if (r > cap)
+        least = std::max(least, cap + 1);
+    else if (onlyWithin)
+        most = std::min(most, r);
+    else
+        least = most = r;
+    // A kept pair costs its key; past the cap the memo starts afresh.
+    if (pairMemoBytes_ > kPairMemoBytes) {
+        pairMemo_.clear();
+        pairMemoBytes_ = 0;
+    }
+    return r;
+}
+
+// The acyclic mode's set-up: a plain search of the same trees weighs the
+// nodes (an acyclic forest below a node is an agreement forest below it),
+// the instance's trees serve the cycle tests, and each super-leaf starts
+// with its leaf as its top in every tree.
+void ForestValueSolver::startAcyclic(const ForestInstance& in) {
+    plain_ = std::make_unique<ForestValueSolver>(c_, stats_, false);
+    plain_->build(in);
+    buildTrees(in);
+    State& s = stack_[0];
+    s.top.resize(static_cast<size_t>(t_) * n_);
+    s.size.assign(n_, 1);
+    for (int j = 0; j < t_; ++j)
+        for (int x = 0; x < n_; ++x) s.top[static_cast<size_t>(j) * n_ + x] = trees_[j].leafAt[x];
+}
+
+int ForestValueSolver::run(const ForestInstance& in, Blocks* forest, int from) {
+    build(in);
+    if (acyclic_) startAcyclic(in);
     int k = from > 0 ? from : pairwiseBound(in);
     // provenCurrent: the least number of trees, less one, not ruled out yet.
     if (reportProven_) c_.provenCurrent = k - 1;
@@ -1242,15 +1120,10 @@ int FlatSolver::run(const Instance& in, Blocks* forest, int from) {
     if (forest != nullptr) {
         // The state that succeeded has every leaf finished: its super-leaves
         // are the trees of the forest.
-        const State& s = stack_[solved_];
         forest->clear();
-        for (int x = 0; x < n_; ++x) {
-            if (!s.first[x]) continue;
-            forest->emplace_back();
-            for (int m = x; m != kNone; m = s.nextMember[m]) forest->back().push_back(m);
-        }
+        stack_[solved_].appendBlocks(*forest);
     }
     return k;
 }
 
-} // namespace multi::flat
+} // namespace value

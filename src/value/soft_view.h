@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "multitree/soft_solver.h"
+#include "value/soft_solver.h"
 
-namespace soft {
+namespace value {
 
-struct Solver::F {
+struct SoftValueSolver::F {
     int *par, *fc, *ns, *ps, *deg, *fid;
     int *ftop, *live;
     // When set (the greedy bound's rounds), every vertex whose children
@@ -112,4 +112,4 @@ struct Solver::F {
     }
 };
 
-} // namespace soft
+} // namespace value

@@ -1,10 +1,10 @@
 // The lower bound of the soft search: greedy rounds on a copy of the node.
 #include <algorithm>
 
-#include "multitree/soft_forest.h"
-#include "multitree/soft_solver.h"
+#include "value/soft_solver.h"
+#include "value/soft_view.h"
 
-namespace soft {
+namespace value {
 
 // Greedy rounds on a copy of s: vertices of forest ci whose children are
 // all leaves, cuts in forest cj (a bound of the two forests alone, so of
@@ -31,7 +31,7 @@ namespace soft {
 // - a polytomy with two leaves a, c below different children of a vertex w
 //   of cj, neither a child of w: a and c finished, and what hangs at the
 //   parents of a and of c cut (+4, three lost, by the same argument).
-int Solver::greedyBound(const State& s, int ci, int cj, bool defer) {
+int SoftValueSolver::greedyBound(const State& s, int ci, int cj, bool defer) {
     State& g = greedy_;
     g = s;
     const bool all = all_;
@@ -254,4 +254,4 @@ int Solver::greedyBound(const State& s, int ci, int cj, bool defer) {
     return g.finished + g.live[cj] - lost;
 }
 
-} // namespace soft
+} // namespace value

@@ -1,10 +1,10 @@
-#include "multitree/soft_tree.h"
+#include "value/polytree.h"
 
 #include <algorithm>
 
 #include "core/fatal.h"
 
-namespace soft {
+namespace value {
 
 PolyTree treeFromNumbered(const std::string& text, int leaves) {
     PolyTree t;
@@ -103,4 +103,4 @@ PolyTree restrictTree(const PolyTree& t, const std::vector<char>& keep) {
     return out;
 }
 
-} // namespace soft
+} // namespace value

@@ -1,4 +1,4 @@
-// Common clusters in the value search. A cluster of the pair is solved
+// Common clusters in the pair search. A cluster of the pair is solved
 // apart by a solver of its own, and the cluster's leaf is deleted from the
 // rest when some optimal forest of the cluster leaves its root leaf alone
 // (otherwise it stays), which keeps the sum exact. The leaf counts and lcas
@@ -16,13 +16,13 @@
 // components inside L carried along with the cluster. With no such q the
 // cluster is a set of whole components and its part is independent of the
 // rest. This holds for the number and one optimal plain agreement forest;
-// the value search serves nothing else.
+// the pair search serves nothing else.
 #include <algorithm>
 
-#include "twotree/mafvalue_cache.h"
-#include "twotree/mafvalue_solver.h"
+#include "value/pair_memo.h"
+#include "value/pair_solver.h"
 
-namespace twotree {
+namespace value {
 
 namespace {
 // part_ of a tree-1 vertex: no leaf below it in a component that reaches
@@ -36,7 +36,7 @@ constexpr int kMixed = -4;
 // passed, so walk up from every leaf of tree 1 (each leaf's counterpart)
 // adding one per leaf would cost depth per leaf; instead count over a
 // pre-order of every component, children last.
-void ValueSolver::countForest2(const ValueState& s) {
+void PairValueSolver::countForest2(const PairState& s) {
     const int n2 = static_cast<int>(s.t2.size());
     count2_.resize(n2);
     comp2_.resize(n2);
@@ -47,7 +47,7 @@ void ValueSolver::countForest2(const ValueState& s) {
             comp2_[w] = w;
         }
     for (size_t i = 0; i < order_.size(); ++i) {
-        const ValueVx& x = s.t2[order_[i]];
+        const PairVx& x = s.t2[order_[i]];
         if (!leaf(x)) {
             order_.push_back(x.l);
             order_.push_back(x.r);
@@ -55,7 +55,7 @@ void ValueSolver::countForest2(const ValueState& s) {
         }
     }
     for (size_t i = order_.size(); i-- > 0;) {
-        const ValueVx& x = s.t2[order_[i]];
+        const PairVx& x = s.t2[order_[i]];
         count2_[order_[i]] = leaf(x) ? 1 : count2_[x.l] + count2_[x.r];
     }
 }
@@ -64,7 +64,7 @@ void ValueSolver::countForest2(const ValueState& s) {
 // the last place of its subtree), and for every forest-2 component its
 // leaves in tree 1: how many, the first, and the lowest tree-1 vertex above
 // them all (top2_, indexed by the component's root).
-void ValueSolver::placeComponents(const ValueState& s) {
+void PairValueSolver::placeComponents(const PairState& s) {
     const int n1 = static_cast<int>(s.t1.size());
     const int n2 = static_cast<int>(s.t2.size());
     pre1_.resize(n1);
@@ -82,7 +82,7 @@ void ValueSolver::placeComponents(const ValueState& s) {
         pre1_[v] = static_cast<int>(order_.size());
         order_.push_back(v);
         doneAt_[v] = 0;
-        const ValueVx& x = s.t1[v];
+        const PairVx& x = s.t1[v];
         if (leaf(x)) {
             size2_[comp2_[x.m]] = 0;
         } else {
@@ -92,11 +92,11 @@ void ValueSolver::placeComponents(const ValueState& s) {
     }
     for (size_t i = order_.size(); i-- > 0;) {
         const int v = order_[i];
-        const ValueVx& x = s.t1[v];
+        const PairVx& x = s.t1[v];
         end1_[v] = leaf(x) ? pre1_[v] : end1_[x.r];
     }
     for (int v : order_) {
-        const ValueVx& x = s.t1[v];
+        const PairVx& x = s.t1[v];
         if (!leaf(x)) continue;
         const int k = comp2_[x.m];
         if (size2_[k]++ == 0) first2_[k] = v;
@@ -115,7 +115,7 @@ void ValueSolver::placeComponents(const ValueState& s) {
 }
 
 // Whether forest-2 component k lies wholly below tree-1 vertex v.
-inline bool ValueSolver::insideOf(int k, int v) const {
+inline bool PairValueSolver::insideOf(int k, int v) const {
     const int t = pre1_[top2_[k]];
     return t >= pre1_[v] && t <= end1_[v];
 }
@@ -124,10 +124,10 @@ inline bool ValueSolver::insideOf(int k, int v) const {
 // v, or kMixed when they lie in more than one component: one scan of v's
 // subtree, for the rare vertex where a child's leaves were mixed and a
 // component closes at v.
-int ValueSolver::partByScan(const ValueState& s, int v) {
+int PairValueSolver::partByScan(const PairState& s, int v) {
     int part = kNoPart;
     for (int i = pre1_[v]; i <= end1_[v]; ++i) {
-        const ValueVx& x = s.t1[order_[i]];
+        const PairVx& x = s.t1[order_[i]];
         if (!leaf(x) || insideOf(comp2_[x.m], v)) continue;
         if (part == kNoPart) {
             part = x.m;
@@ -142,7 +142,7 @@ int ValueSolver::partByScan(const ValueState& s, int v) {
 // The lowest clusters of a reduced state (see the head of the file), each
 // leaving at least two leaves out, with the roots of the components inside
 // each in whole_.
-void ValueSolver::findClusters(const ValueState& s, std::vector<Cluster>& out) {
+void PairValueSolver::findClusters(const PairState& s, std::vector<Cluster>& out) {
     out.clear();
     whole_.clear();
     if (s.root1 == kNone) return;
@@ -155,7 +155,7 @@ void ValueSolver::findClusters(const ValueState& s, std::vector<Cluster>& out) {
     placeComponents(s);
     for (size_t i = order_.size(); i-- > 0;) {
         const int v = order_[i];
-        const ValueVx& x = s.t1[v];
+        const PairVx& x = s.t1[v];
         if (leaf(x)) {
             count1_[v] = 1;
             complete_[v] = doneAt_[v];
@@ -213,8 +213,8 @@ void ValueSolver::findClusters(const ValueState& s, std::vector<Cluster>& out) {
 // when recording; apart (the cluster with its root leaf alone) is made
 // only when that question needs a search. Answers are kept per thread.
 template <class Apart>
-int ValueSolver::solveCluster(const ValueState& c, int cap, int base, bool* alone, Apart apart) {
-    PartMemo& memo = partMemo();
+int PairValueSolver::solveCluster(const PairState& c, int cap, int base, bool* alone, Apart apart) {
+    PartMemo& memo = partMemo_;
     std::vector<uint16_t> key;
     const uint64_t hash = stateKey(c, key);
     if (const PartAnswer* a = memo.find(key, hash)) {
@@ -226,7 +226,7 @@ int ValueSolver::solveCluster(const ValueState& c, int cap, int base, bool* alon
             return a->value;
         }
     }
-    ValueSolver inner(stats_, deadline_);
+    PairValueSolver inner(stats_, deadline_, partMemo_);
     inner.deepening(deepening_);
     inner.reportProven(proven_, base);
     inner.recordForests(record_);
@@ -252,7 +252,7 @@ int ValueSolver::solveCluster(const ValueState& c, int cap, int base, bool* alon
 
 // The forest of a cluster just solved (labels_, over the vertices of its
 // pair; map2_ from s to them) as a part of the forest of the answer.
-void ValueSolver::keepPart(const ValueState& s, int q, bool joined, int rho) {
+void PairValueSolver::keepPart(const PairState& s, int q, bool joined, int rho) {
     Part& p = parts_.emplace_back();
     p.q = q;
     p.joined = joined;
@@ -270,7 +270,7 @@ void ValueSolver::keepPart(const ValueState& s, int q, bool joined, int rho) {
 // of whole components). Returns the cuts the clusters need, or more than
 // cap. Protection marks are dropped when a cluster goes: the split solves
 // the problem without them.
-int ValueSolver::splitOff(ValueState& s, int cap) {
+int PairValueSolver::splitOff(PairState& s, int cap) {
     int total = 0;
     for (;;) {
         findClusters(s, clusters_);
@@ -304,4 +304,4 @@ int ValueSolver::splitOff(ValueState& s, int cap) {
     }
 }
 
-} // namespace twotree
+} // namespace value

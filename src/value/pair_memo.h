@@ -1,4 +1,4 @@
-// The answer cache of the pruning test (mafValueWithin), kept per thread.
+// The answer cache of the pruning test (pairValueWithin), kept per thread.
 // The acyclic search asks about the same pair again and again (from other
 // branches and at every bound of its deepening), so most questions are
 // answered here. The key is the whole flat state (parents in both trees and
@@ -15,19 +15,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "twotree/mafvalue_state.h"
+#include "value/pair_state.h"
 
-namespace twotree {
+namespace value {
 
 // The key of a flat state as WithinMemo compares it (parents in both trees
 // and the leaves' counterparts) into key; returns its hash.
-uint64_t stateKey(const ValueState& s, std::vector<uint16_t>& key);
+uint64_t stateKey(const PairState& s, std::vector<uint16_t>& key);
 
 class WithinMemo {
 public:
     // Sets the key of s; returns 1 or 0 when the answer for bound is known,
     // -1 otherwise.
-    int find(const ValueState& s, int bound);
+    int find(const PairState& s, int bound);
     // Records the answer for the key set by the last find.
     void store(int bound, bool yes);
 
@@ -52,15 +52,11 @@ private:
     void grow();
 };
 
-} // namespace twotree
-
-namespace twotree {
-
-// What is known of one part of a pair that the value search solves apart:
+// What is known of one part of a pair that the pair search solves apart:
 // a cluster split off, or what is left once they are. The MAF search asks
 // about pairs that differ by a few cuts, so every question splits off the
 // same clusters again and often leaves the same rest. Kept per thread like
-// WithinMemo (partMemo()), by the part's whole pair as key.
+// WithinMemo (see PairPool), by the part's whole pair as key.
 struct PartAnswer {
     int value = -1;          // the exact number of cuts (-1: not known)
     int tooFew = -1;         // a number of cuts known not to suffice
@@ -89,7 +85,4 @@ private:
     size_t bytes_ = 0;
 };
 
-// This thread's answers of parts.
-PartMemo& partMemo();
-
-} // namespace twotree
+} // namespace value

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "multitree/merges.h"
+#include "value/forest_merges.h"
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"
 
-using multi::flat::Blocks;
-using multi::flat::fewestByMerging;
-using multi::flat::Instance;
+using value::Blocks;
+using value::fewestByMerging;
+using value::ForestInstance;
 
 namespace {
 
@@ -21,13 +21,13 @@ constexpr long long kBudget = 1LL << 40;
 
 // The problem's trees as an instance, leaves numbered as the brute force
 // numbers them; withRoot adds its root leaf (rho) above each root.
-Instance instanceOf(const oracle::Problem& p, const std::vector<std::string>& newicks, bool withRoot) {
-    Instance in;
+ForestInstance instanceOf(const oracle::Problem& p, const std::vector<std::string>& newicks, bool withRoot) {
+    ForestInstance in;
     in.n = withRoot ? p.leafCount() : p.rho();
     for (int x = 0; x < in.n; ++x) in.names.push_back(x);
     for (const std::string& text : newicks) {
         const oracle::ParsedTree t = oracle::parseNewick(text);
-        std::vector<twotree::FlatVertex>& out = in.trees.emplace_back();
+        value::FlatTree& out = in.trees.emplace_back();
         if (withRoot) out.push_back({-1, -1, -1, -1});
         std::vector<std::pair<int, int>> todo{{t.root, withRoot ? 0 : -1}};
         while (!todo.empty()) {
@@ -91,7 +91,7 @@ TEST(Merges, FewestTreesAndAForestOnRandomSets) {
                         for (const std::string& t : trees) shown += " " + t;
                         SCOPED_TRACE(shown);
                         const int want = withRoot ? s.rsprDistance + 1 : s.paceSize;
-                        const Instance in = instanceOf(p, trees, withRoot);
+                        const ForestInstance in = instanceOf(p, trees, withRoot);
                         const bool few = want >= in.n - 3;
                         ++cases;
                         fewMerges += few;
@@ -119,10 +119,10 @@ TEST(Merges, FewestTreesAndAForestOnRandomSets) {
 TEST(Merges, GivesUpWhenStopped) {
     const std::vector<std::string> trees = randtree::randomCase(9, 6, 4242, 4);
     const oracle::Problem p(trees);
-    const Instance in = instanceOf(p, trees, false);
+    const ForestInstance in = instanceOf(p, trees, false);
     Context c;
     Blocks forest;
-    multi::flat::MergeStats stats;
+    value::MergeStats stats;
     ASSERT_GT(fewestByMerging(c, in, 1, kBudget, &forest, &stats), 0);
     EXPECT_EQ(fewestByMerging(c, in, 1, stats.steps / 2, &forest), -1);
     c.deadline.setAfter(1e-9);

@@ -1,4 +1,4 @@
-// The bound of the value search: a greedy run that resolves cherries of
+// The bound of the pair search: a greedy run that resolves cherries of
 // tree 1 one round at a time. Every round cuts a set of edges of which some
 // optimal forest cuts one and leaves the rest one cut cheaper, so the number
 // of rounds is a lower bound and its cuts an upper bound. It runs on a copy
@@ -6,9 +6,9 @@
 // solver, so a bound allocates nothing once the buffers have grown.
 #include <algorithm>
 
-#include "twotree/mafvalue_solver.h"
+#include "value/pair_solver.h"
 
-namespace twotree {
+namespace value {
 
 // The stamps of the lca walks start again from zero before they pass this,
 // far below the int's end (each walk takes two).
@@ -16,7 +16,7 @@ constexpr int kStampLimit = 1 << 30;
 
 // One greedy run: its count of rounds and cuts, and whether the protection
 // marks still hold.
-struct ValueSolver::GreedyRun {
+struct PairValueSolver::GreedyRun {
     int rounds = 0;
     int cuts = 0;
     bool marks = false;
@@ -25,7 +25,7 @@ struct ValueSolver::GreedyRun {
 // A cherry (a, c) below tree-1 vertex v being resolved: the counterparts am
 // and cm, their parents pa and pc in forest 2, their lca m (kNone: apart) and
 // whether exactly one subtree lies between them.
-struct ValueSolver::Cherry {
+struct PairValueSolver::Cherry {
     int v, a, c, am, cm, pa, pc;
     int m = kNone;
     bool oneB = false;
@@ -34,7 +34,7 @@ struct ValueSolver::Cherry {
 // Lowest common ancestor in forest 2, kNone when a and b lie in different
 // components. Both sides climb in turn, so a pair close together in a deep
 // tree costs its distance, not the depth.
-int ValueSolver::lca2(const ValueState& s, int a, int b) {
+int PairValueSolver::lca2(const PairState& s, int a, int b) {
     if (a == b) return a;
     if (mark_.size() < s.t2.size()) mark_.assign(s.t2.size(), 0);
     if (stamp_ >= kStampLimit) {
@@ -63,7 +63,7 @@ int ValueSolver::lca2(const ValueState& s, int a, int b) {
 }
 
 // The subtrees hanging off the path between a and c below their lca m.
-void ValueSolver::collectPendants(const ValueState& s, int a, int c, int m) {
+void PairValueSolver::collectPendants(const PairState& s, int a, int c, int m) {
     pendants_.clear();
     for (int v : {a, c})
         for (int u = v; s.t2[u].p != m; u = s.t2[u].p) pendants_.push_back(sibling(s.t2, u));
@@ -71,12 +71,12 @@ void ValueSolver::collectPendants(const ValueState& s, int a, int c, int m) {
 
 // Whether forest-2 vertex w has a protected leaf below it; subtrees of more
 // than kScan vertices count as having one (the answer must never be a false no).
-bool ValueSolver::protectedBelow(const ValueState& s, int w) {
+bool PairValueSolver::protectedBelow(const PairState& s, int w) {
     scan_.clear();
     scan_.push_back(w);
     for (size_t i = 0; i < scan_.size(); ++i) {
         if (scan_.size() > kScan) return true;
-        const ValueVx& x = s.t2[scan_[i]];
+        const PairVx& x = s.t2[scan_[i]];
         if (leaf(x)) {
             if (s.prot[x.m]) return true;
         } else {
@@ -89,8 +89,8 @@ bool ValueSolver::protectedBelow(const ValueState& s, int w) {
 
 // Puts every cherry of tree 1 on stack_ (through an explicit walk); returns
 // whether any leaf is protected.
-inline bool ValueSolver::pushCherries(const ValueState& s) {
-    const std::vector<ValueVx>& t1 = s.t1;
+inline bool PairValueSolver::pushCherries(const PairState& s) {
+    const std::vector<PairVx>& t1 = s.t1;
     pendants_.clear();
     pendants_.push_back(s.root1);
     bool anyMark = false;
@@ -116,7 +116,7 @@ inline bool ValueSolver::pushCherries(const ValueState& s) {
 // stack runs dry the marks go and the cherries that waited for them come
 // back; the deferred rounds come last, one at a time, and are then taken
 // as they are (*force).
-inline bool ValueSolver::nextCherry(GreedyRun& g, int* v, bool* force) {
+inline bool PairValueSolver::nextCherry(GreedyRun& g, int* v, bool* force) {
     *force = false;
     while (stack_.empty()) {
         if (g.marks) {
@@ -135,14 +135,14 @@ inline bool ValueSolver::nextCherry(GreedyRun& g, int* v, bool* force) {
 }
 
 // v is a leaf now standing somewhere in tree 1: its parent may be a cherry.
-inline void ValueSolver::pushParentIfCherry(const ValueState& s, int v) {
-    const std::vector<ValueVx>& t1 = s.t1;
+inline void PairValueSolver::pushParentIfCherry(const PairState& s, int v) {
+    const std::vector<PairVx>& t1 = s.t1;
     int p = t1[v].p;
     if (p != kNone && leaf(t1[t1[p].l]) && leaf(t1[t1[p].r])) stack_.push_back(p);
 }
 
 // After a deletion left vertex at (kNone: tree 1 is gone) where a cherry was.
-inline void ValueSolver::afterDeletion(const ValueState& s, int at) {
+inline void PairValueSolver::afterDeletion(const PairState& s, int at) {
     if (at != kNone && leaf(s.t1[at])) pushParentIfCherry(s, at);
 }
 
@@ -159,7 +159,7 @@ inline void ValueSolver::afterDeletion(const ValueState& s, int at) {
 // then keeps every mark). The forest the count follows is then unchanged and
 // keeps its marks. When no such round is left the marks go and the rounds
 // of the plain bound follow.
-int ValueSolver::approx(ValueState& s, int* cuts, bool defer) {
+int PairValueSolver::approx(PairState& s, int* cuts, bool defer) {
     *cuts = 0;
     stack_.clear();
     if (s.root1 == kNone) return 0;
@@ -170,7 +170,7 @@ int ValueSolver::approx(ValueState& s, int* cuts, bool defer) {
     int v = kNone;
     bool force = false;
     while (nextCherry(g, &v, &force)) {
-        const ValueVx& V = s.t1[v];
+        const PairVx& V = s.t1[v];
         if (V.l < 0 || !leaf(s.t1[V.l]) || !leaf(s.t1[V.r])) continue;
         if (!resolve(s, g, v, defer && !force)) return *cuts = kCapMax;
     }
@@ -182,8 +182,8 @@ int ValueSolver::approx(ValueState& s, int* cuts, bool defer) {
 
 // One round at the cherry below v; false when it would leave a protected
 // leaf alone while the marks hold.
-inline bool ValueSolver::resolve(ValueState& s, GreedyRun& g, int v, bool mayDefer) {
-    const ValueVx& V = s.t1[v];
+inline bool PairValueSolver::resolve(PairState& s, GreedyRun& g, int v, bool mayDefer) {
+    const PairVx& V = s.t1[v];
     Cherry ch{v, V.l, V.r, s.t1[V.l].m, s.t1[V.r].m, kNone, kNone};
     ch.pa = s.t2[ch.am].p;
     ch.pc = s.t2[ch.cm].p;
@@ -206,7 +206,7 @@ inline bool ValueSolver::resolve(ValueState& s, GreedyRun& g, int v, bool mayDef
 
 // A counterpart is alone already: its leaf leaves tree 1, and so does the
 // other when that left it alone too.
-inline bool ValueSolver::dropAlone(ValueState& s, GreedyRun& g, const Cherry& ch) {
+inline bool PairValueSolver::dropAlone(PairState& s, GreedyRun& g, const Cherry& ch) {
     const int x = ch.pa == kNone ? ch.a : ch.c;
     const int y = x == ch.a ? ch.c : ch.a;
     if (g.marks && s.prot[x]) return false;
@@ -220,7 +220,7 @@ inline bool ValueSolver::dropAlone(ValueState& s, GreedyRun& g, const Cherry& ch
 }
 
 // A common cherry: one leaf, which leaves tree 1 when it is alone.
-inline void ValueSolver::mergeCherry(ValueState& s, const Cherry& ch) {
+inline void PairValueSolver::mergeCherry(PairState& s, const Cherry& ch) {
     merge(s, ch.v, ch.pa);
     if (s.t2[ch.pa].p == kNone)
         afterDeletion(s, del1(s, ch.v));
@@ -230,7 +230,7 @@ inline void ValueSolver::mergeCherry(ValueState& s, const Cherry& ch) {
 
 // A round while the marks hold: taken only when every forest that keeps
 // them makes it; otherwise the cherry waits for the marks to go.
-inline bool ValueSolver::markedRound(ValueState& s, GreedyRun& g, const Cherry& ch) {
+inline bool PairValueSolver::markedRound(PairState& s, GreedyRun& g, const Cherry& ch) {
     if (ch.m == kNone) return markedApart(s, g, ch);
     const bool ka = s.prot[ch.a], kc = s.prot[ch.c];
     if (ch.oneB) {
@@ -261,7 +261,7 @@ inline bool ValueSolver::markedRound(ValueState& s, GreedyRun& g, const Cherry& 
 }
 
 // A marked round with a' and c' in different components.
-inline bool ValueSolver::markedApart(ValueState& s, GreedyRun& g, const Cherry& ch) {
+inline bool PairValueSolver::markedApart(PairState& s, GreedyRun& g, const Cherry& ch) {
     const bool ka = s.prot[ch.a], kc = s.prot[ch.c];
     if (ka && kc) return false;
     if (!ka && !kc) {
@@ -284,7 +284,7 @@ inline bool ValueSolver::markedApart(ValueState& s, GreedyRun& g, const Cherry& 
 
 // A round of the plain bound: one cut when one subtree lies between a' and
 // c', else a', c' and a subtree between them go.
-inline void ValueSolver::plainRound(ValueState& s, GreedyRun& g, const Cherry& ch) {
+inline void PairValueSolver::plainRound(PairState& s, GreedyRun& g, const Cherry& ch) {
     ++g.rounds;
     if (ch.oneB) {
         // One subtree between a' and c': some optimal forest cuts it,
@@ -316,7 +316,7 @@ inline void ValueSolver::plainRound(ValueState& s, GreedyRun& g, const Cherry& c
 // the other takes the pairs as they come. Neither order wins on every pair;
 // the second runs only when the first decides nothing at budget k (k < 0:
 // always both).
-int ValueSolver::bound(const ValueState& s, int* ub, int k) {
+int PairValueSolver::bound(const PairState& s, int* ub, int k) {
     scratch_ = s;
     int lb = approx(scratch_, ub, true);
     if (k >= 0 && (lb > k || *ub <= k)) return lb;
@@ -327,4 +327,4 @@ int ValueSolver::bound(const ValueState& s, int* ub, int k) {
     return std::max(lb, lb2);
 }
 
-} // namespace twotree
+} // namespace value

@@ -1,12 +1,12 @@
 // The answer cache of the pruning test: open addressing without probing (a
 // slot holds the last key that hashed to it), keys as flat 16-bit arrays so
 // that a lookup is one hash and one compare of contiguous memory.
-#include "twotree/mafvalue_cache.h"
+#include "value/pair_memo.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace twotree {
+namespace value {
 
 namespace {
 
@@ -20,19 +20,19 @@ constexpr int kHashFold = 29;
 
 } // namespace
 
-uint64_t stateKey(const ValueState& s, std::vector<uint16_t>& key) {
+uint64_t stateKey(const PairState& s, std::vector<uint16_t>& key) {
     key.clear();
     key.push_back(static_cast<uint16_t>(s.t1.size()));
-    for (const ValueVx& x : s.t1) key.push_back(static_cast<uint16_t>(x.p));
-    for (const ValueVx& x : s.t1)
+    for (const PairVx& x : s.t1) key.push_back(static_cast<uint16_t>(x.p));
+    for (const PairVx& x : s.t1)
         if (leaf(x)) key.push_back(static_cast<uint16_t>(x.m));
-    for (const ValueVx& x : s.t2) key.push_back(static_cast<uint16_t>(x.p));
+    for (const PairVx& x : s.t2) key.push_back(static_cast<uint16_t>(x.p));
     uint64_t h = kHashSeed;
     for (uint16_t w : key) h = (h ^ w) * kFnvPrime;
     return h ^ (h >> kHashFold);
 }
 
-int WithinMemo::find(const ValueState& s, int bound) {
+int WithinMemo::find(const PairState& s, int bound) {
     hash_ = stateKey(s, key_);
     if (slots_.empty()) slots_.resize(kSlotsFirst);
     const Slot& slot = slots_[hash_ & (slots_.size() - 1)];
@@ -75,15 +75,6 @@ void WithinMemo::grow() {
         if (!x.key.empty()) slots_[x.hash & (slots_.size() - 1)] = std::move(x);
 }
 
-} // namespace twotree
-
-namespace twotree {
-
-PartMemo& partMemo() {
-    thread_local PartMemo memo;
-    return memo;
-}
-
 const PartAnswer* PartMemo::find(const std::vector<uint16_t>& key, uint64_t hash) const {
     if (slots_.empty()) return nullptr;
     const Slot& slot = slots_[hash & (kSlots - 1)];
@@ -108,4 +99,4 @@ PartAnswer& PartMemo::put(const std::vector<uint16_t>& key, uint64_t hash) {
     return slot->answer;
 }
 
-} // namespace twotree
+} // namespace value

@@ -18,7 +18,10 @@
 // holds them when there are two or more), and two leaves that are siblings
 // in every forest join into one super-leaf. A polytomy is thereby resolved
 // only as far as some block needs it; no resolution is ever listed.
-// Why each rule and branching keeps what it must is in soft_solver.cpp.
+// Why each rule and branching keeps what it must is in soft_search.cpp; the
+// bound is in soft_bound.cpp, the view on one forest in soft_view.h. The
+// parents, leaves and the steps that read only them are the flat-forest
+// view the forest search shares (flat.h).
 #pragma once
 
 #include <cstdint>
@@ -28,16 +31,13 @@
 #include <vector>
 
 #include "core/deadline.h"
-#include "multitree/soft_tree.h"
+#include "value/flat.h"
+#include "value/polytree.h"
 
-namespace soft {
+namespace value {
 
-inline constexpr int kNone = -1;
 // A bound above any number of blocks: no forest of the node exists.
 inline constexpr int kNoForest = 1 << 29;
-
-// Blocks of a forest, as lists of leaves.
-using Blocks = std::vector<std::vector<int>>;
 
 // Two super-leaves that a rule (not a branch) joined, with the leaves of
 // each at that moment. polytomy: they were siblings at a vertex of more than
@@ -54,14 +54,14 @@ struct Reached {
     std::vector<Join> joins;
 };
 
-struct SoftStats {
+struct SoftValueStats {
     long long nodes = 0; // search nodes entered
 };
 
-class Solver {
+class SoftValueSolver : FlatWork {
 public:
     // The trees share their leaves 0..n-1. deadline may be null.
-    Solver(const std::vector<PolyTree>& trees, Deadline* deadline, SoftStats* stats);
+    SoftValueSolver(const std::vector<PolyTree>& trees, Deadline* deadline, SoftValueStats* stats);
 
     // A lower bound on the blocks of any forest, from the rules and bounds
     // of the search's root.
@@ -76,20 +76,19 @@ public:
     // Every forest of at most k blocks the search reaches, each handed to
     // visit with the joins of its path (visit returns true to stop). The
     // forests of at most k blocks are exactly those that the joins can
-    // produce from a reached one (see closure in soft_forests.h).
+    // produce from a reached one (see closure in soft_partitions.h).
     void every(int k, const std::function<bool(const Reached&)>& visit);
 
 private:
-    struct State {
-        // Forest j at [j * V, (j + 1) * V): leaves 0..n-1, inner vertices above.
-        std::vector<int> par, fc, ns, ps, deg;
+    // One search node: the flat forests (par the parents) with each
+    // vertex's children as a list (first child, next and previous sibling)
+    // and its degree.
+    struct State : FlatForests {
+        std::vector<int> fc, ns, ps, deg;
         std::vector<int> freeIds; // forest j: unused inner vertices, a stack from j * V
         std::vector<int> freeTop; // per forest: entries on that stack
-        std::vector<int> live;    // per forest: components holding leaves
-        std::vector<unsigned char> alive, prot, head;
-        std::vector<int> nextMember, lastMember, members;
-        int finished = 0, aliveCount = 0;
-        int joins = 0; // entries of log_ that belong to this state
+        std::vector<int> members; // per super-leaf: its labels
+        int joins = 0;            // entries of log_ that belong to this state
     };
     struct F; // a view on one forest of a state
     struct JoinRec {
@@ -109,18 +108,27 @@ private:
     void build(const std::vector<PolyTree>& trees);
     void finish(State& s, int x);
     void join(State& s, int a, int c, int kind);
-    int lca(State& s, int j, int a, int c);
+    // The lowest common ancestor of a and c in forest j, kNone when they lie
+    // in different components.
+    int lca(const State& s, int j, int a, int c) { return meet(parentsOf(s, j), a, c); }
+    void dropMarks(State& s, int j, int v);
     void cutPath(State& s, int j, int a, int top);
     bool reduce(State& s);
     bool joinSiblings(State& s);
     bool joinAt(State& s, int p);
     bool reduceDirty(State& s);
-    void computeRoots(State& s);
-    int classify(State& s);
     bool settle(State& s);
     bool withinBounds(State& s, int k);
     int pathLength(State& s, int j, int a, int c);
+    // The greedy bound (soft_bound.cpp).
+    struct Round;
     int greedyBound(const State& s, int ci, int cj, bool defer);
+    bool spreadBelow(const F& fi, const F& fj, int v, int mark);
+    int forcedRound(State& g, int ci, int cj);
+    void chooseRound(State& g, int ci, int cj, bool defer, Round& r);
+    void pairRound(const F& fi, const F& fj, int v, int mark, Round& r);
+    int applyRound(State& g, int ci, int cj, const Round& r);
+    void leafParents(const State& s, const F& f, std::vector<int>& out);
     void chooseBranching(State& s, std::vector<Branch>& out);
     bool polytomyBranching(State& s, int b, int v, std::vector<Branch>& out);
     void apply(State& s, const Branch& b);
@@ -128,9 +136,8 @@ private:
     std::pair<uint64_t, uint64_t> stateKey(State& s);
     void leafReached(State& s);
 
-    int n_ = 0, t_ = 0, V_ = 0;
     Deadline* deadline_;
-    SoftStats* stats_;
+    SoftValueStats* stats_;
     bool all_ = false; // every(): visit every forest, no prot across polytomy joins
     std::function<bool(const Reached&)> visit_;
     bool stop_ = false;
@@ -138,16 +145,10 @@ private:
     std::deque<State> stack_;
     State greedy_; // the greedy bound's copy of the node it weighs
     std::vector<JoinRec> log_;
-    std::vector<int> root_; // t * V: component root of each live leaf (computeRoots)
-    std::vector<int> stamp_;
-    int stampNow_ = 0;
-    std::vector<int> count_, scratch_, order_, lone_;
-    std::vector<std::pair<int, int>> hitting_;
-    std::vector<unsigned char> used_, visited_;
+    std::vector<int> count_;
+    std::vector<unsigned char> visited_;
     std::vector<int>* dirty_ = nullptr; // see F::dirty
     std::vector<int> dirtyList_;
-    int classes_ = 0;
-    int splitX_ = kNone, splitY_ = kNone;
     std::vector<std::vector<int>> plan_;
     // Nodes that failed, by their state's key: the budget left then.
     struct Seen {
@@ -165,4 +166,4 @@ private:
     std::deque<std::vector<Branch>> branches_; // per depth (a deque: no entry moves as it grows)
 };
 
-} // namespace soft
+} // namespace value

@@ -12,7 +12,7 @@
 //   through it; then moving one of the two leaves to the other's block is
 //   valid with as many blocks. So a smallest partition keeps them together,
 //   and the partitions a join drops come back from a reached forest by one
-//   such move or by splitting the part off (closure in soft_forests.h); the
+//   such move or by splitting the part off (closure in soft_partitions.h); the
 //   marks that keep leaves from ending alone are dropped in that component,
 //   since the move may leave one alone.
 // - A cherry (a, c) of forest i (a vertex with exactly these two children):
@@ -51,43 +51,42 @@
 //   resolution of v has such a cherry. This is the one branching that costs
 //   no cut; it is meant to be rare.
 // Every other branching cuts at least once in each child.
-#include "multitree/soft_solver.h"
+#include "value/soft_solver.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/fatal.h"
-#include "multitree/soft_forest.h"
+#include "value/soft_view.h"
 
-namespace soft {
+namespace value {
 
-Solver::F Solver::forest(State& s, int j) {
+SoftValueSolver::F SoftValueSolver::forest(State& s, int j) {
     const size_t o = static_cast<size_t>(j) * V_;
     return {s.par.data() + o,     s.fc.data() + o, s.ns.data() + o, s.ps.data() + o, s.deg.data() + o,
             s.freeIds.data() + o, &s.freeTop[j],   &s.live[j],      dirty_,          static_cast<int>(o)};
 }
 
-Solver::Solver(const std::vector<PolyTree>& trees, Deadline* deadline, SoftStats* stats)
+SoftValueSolver::SoftValueSolver(const std::vector<PolyTree>& trees, Deadline* deadline,
+                                 SoftValueStats* stats)
     : deadline_(deadline), stats_(stats) {
     build(trees);
 }
 
-void Solver::build(const std::vector<PolyTree>& trees) {
-    n_ = trees[0].n;
-    t_ = static_cast<int>(trees.size());
+void SoftValueSolver::build(const std::vector<PolyTree>& trees) {
+    const int n = trees[0].n;
     // n leaves, at most n - 1 inner vertices, and one more while a cut moves
     // children to a new vertex before their old one goes.
-    V_ = 2 * n_ + 2;
+    sizeWork(n, static_cast<int>(trees.size()), 2 * n + 2);
     State s;
     const size_t all = static_cast<size_t>(t_) * V_;
-    s.par.assign(all, kNone);
+    s.start(n_, t_, all);
     s.fc.assign(all, kNone);
     s.ns.assign(all, kNone);
     s.ps.assign(all, kNone);
     s.deg.assign(all, 0);
     s.freeIds.assign(all, 0);
     s.freeTop.assign(t_, 0);
-    s.live.assign(t_, 1);
     for (int j = 0; j < t_; ++j) {
         const PolyTree& t = trees[j];
         if (t.n != n_ || t.size() > V_) internalStop("soft: trees of different leaves");
@@ -99,33 +98,21 @@ void Solver::build(const std::vector<PolyTree>& trees) {
         for (int id = n_; id < t.size(); ++id)
             if (f.deg[id] == 0) f.fid[(*f.ftop)++] = id;
     }
-    s.alive.assign(n_, 1);
-    s.prot.assign(n_, 0);
-    s.head.assign(n_, 1);
-    s.nextMember.assign(n_, kNone);
-    s.lastMember.resize(n_);
-    for (int x = 0; x < n_; ++x) s.lastMember[x] = x;
     s.members.assign(n_, 1);
-    s.aliveCount = n_;
     stack_.clear();
     stack_.push_back(std::move(s));
-    root_.assign(all, kNone);
-    stamp_.assign(V_, 0);
     count_.assign(V_, 0);
-    used_.assign(n_, 0);
 }
 
-void Solver::finish(State& s, int x) {
+void SoftValueSolver::finish(State& s, int x) {
     for (int j = 0; j < t_; ++j) forest(s, j).remove(x);
-    s.alive[x] = 0;
-    --s.aliveCount;
-    ++s.finished;
+    s.leafDone(x);
 }
 
 // c, a sibling of a in every forest, joins a. kind: -1 a branch's decision,
 // 0 a rule's at a vertex of two children somewhere, 1 a rule's at
 // polytomies only.
-void Solver::join(State& s, int a, int c, int kind) {
+void SoftValueSolver::join(State& s, int a, int c, int kind) {
     if (kind >= 0 && all_) {
         log_.push_back({a, s.members[a], s.members[c], kind == 1});
         s.joins = static_cast<int>(log_.size());
@@ -136,43 +123,30 @@ void Solver::join(State& s, int a, int c, int kind) {
         f.unlink(c);
         if (f.deg[p] == 1) f.suppress(p);
     }
-    s.alive[c] = 0;
-    s.head[c] = 0;
-    --s.aliveCount;
-    s.nextMember[s.lastMember[a]] = c;
-    s.lastMember[a] = s.lastMember[c];
     s.members[a] += s.members[c];
-    s.prot[a] = 0; // a block of two or more leaves
-    if (kind == 1) {
-        // The move that shows the join keeps a smallest forest may leave a
-        // leaf of this component alone.
-        const F f0 = forest(s, 0);
-        int r = a;
-        while (f0.par[r] != kNone) r = f0.par[r];
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x] || !s.prot[x]) continue;
-            int q = x;
-            while (f0.par[q] != kNone) q = f0.par[q];
-            if (q == r) s.prot[x] = 0;
-        }
-    }
+    s.joinMembers(a, c);
+    // The move that shows the join keeps a smallest forest may leave a leaf
+    // of this component alone.
+    if (kind == 1) dropMarks(s, 0, a);
 }
 
-// The lowest common ancestor of a and c in forest j, kNone when they lie in
-// different components.
-int Solver::lca(State& s, int j, int a, int c) {
-    const F f = forest(s, j);
-    ++stampNow_;
-    for (int v = a; v != kNone; v = f.par[v]) stamp_[v] = stampNow_;
-    int m = c;
-    while (m != kNone && stamp_[m] != stampNow_) m = f.par[m];
-    return m;
+// The leaves in the component of v in forest j may end alone again.
+void SoftValueSolver::dropMarks(State& s, int j, int v) {
+    const int* par = parentsOf(s, j);
+    int r = v;
+    while (par[r] != kNone) r = par[r];
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x] || !s.prot[x]) continue;
+        int q = x;
+        while (par[q] != kNone) q = par[q];
+        if (q == r) s.prot[x] = 0;
+    }
 }
 
 // In forest j, everything hanging off the path from a up to top (a vertex
 // above a) is cut off at each path vertex below top. The cuts are planned
 // first: a cut may suppress a path vertex, never a vertex the plan names later.
-void Solver::cutPath(State& s, int j, int a, int top) {
+void SoftValueSolver::cutPath(State& s, int j, int a, int top) {
     F f = forest(s, j);
     size_t m = 0;
     planAt_.clear();
@@ -190,19 +164,10 @@ void Solver::cutPath(State& s, int j, int a, int top) {
 
 // Finishes leaves alone in some forest and joins leaves that are siblings in
 // every forest, until nothing changes. False when a kept leaf had to be alone.
-bool Solver::reduce(State& s) {
+bool SoftValueSolver::reduce(State& s) {
     for (;;) {
         bool changed = false;
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x]) continue;
-            for (int j = 0; j < t_; ++j)
-                if (s.par[static_cast<size_t>(j) * V_ + x] == kNone) {
-                    if (s.prot[x]) return false;
-                    finish(s, x);
-                    changed = true;
-                    break;
-                }
-        }
+        if (!finishRoots(s, &changed, [&](int x) { finish(s, x); })) return false;
         if (joinSiblings(s)) changed = true;
         if (!changed) return true;
     }
@@ -210,7 +175,7 @@ bool Solver::reduce(State& s) {
 
 // One pass over the vertices of forest 0: their leaf children with the same
 // parent in every other forest join. Whether any did.
-bool Solver::joinSiblings(State& s) {
+bool SoftValueSolver::joinSiblings(State& s) {
     const F f0 = forest(s, 0);
     bool joined = false;
     visited_.assign(V_, 0);
@@ -226,7 +191,7 @@ bool Solver::joinSiblings(State& s) {
 
 // The leaf children of forest-0 vertex p with the same parent in every other
 // forest join; whether any did. p may be gone afterwards.
-bool Solver::joinAt(State& s, int p) {
+bool SoftValueSolver::joinAt(State& s, int p) {
     const F f0 = forest(s, 0);
     bool joined = false;
     if (t_ == 2) {
@@ -285,7 +250,7 @@ bool Solver::joinAt(State& s, int p) {
 
 // reduce() around the vertices in dirty_ only: what a few steps changed.
 // False when a kept leaf had to be alone.
-bool Solver::reduceDirty(State& s) {
+bool SoftValueSolver::reduceDirty(State& s) {
     std::vector<int>& work = *dirty_;
     auto leafCheck = [&](int y) {
         if (!s.alive[y]) return true;
@@ -318,121 +283,34 @@ bool Solver::reduceDirty(State& s) {
     return true;
 }
 
-// root_[j * V + x]: the root of the component of live leaf x in forest j.
-void Solver::computeRoots(State& s) {
-    for (int j = 0; j < t_; ++j) {
-        const F f = forest(s, j);
-        int* root = root_.data() + static_cast<size_t>(j) * V_;
-        ++stampNow_;
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x]) continue;
-            scratch_.clear();
-            int v = x;
-            while (stamp_[v] != stampNow_ && f.par[v] != kNone) {
-                scratch_.push_back(v);
-                v = f.par[v];
-            }
-            const int r = stamp_[v] == stampNow_ ? root[v] : v;
-            stamp_[v] = stampNow_;
-            root[v] = r;
-            for (int u : scratch_) {
-                stamp_[u] = stampNow_;
-                root[u] = r;
-            }
-        }
-    }
-}
-
-// The classes of live leaves (those in one component of every forest); a
-// leaf alone in its class is finished. How many were, -1 when one was kept.
-int Solver::classify(State& s) {
-    order_.clear();
-    for (int x = 0; x < n_; ++x)
-        if (s.alive[x]) order_.push_back(x);
-    auto key = [this](int x, int j) { return root_[static_cast<size_t>(j) * V_ + x]; };
-    auto same = [&](int a, int b) {
-        for (int j = 0; j < t_; ++j)
-            if (key(a, j) != key(b, j)) return false;
-        return true;
-    };
-    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-        for (int j = 0; j < t_; ++j)
-            if (key(a, j) != key(b, j)) return key(a, j) < key(b, j);
-        return a < b;
-    });
-    classes_ = 0;
-    lone_.clear();
-    for (size_t i = 0; i < order_.size();) {
-        size_t e = i + 1;
-        while (e < order_.size() && same(order_[i], order_[e])) ++e;
-        ++classes_;
-        if (e == i + 1) lone_.push_back(order_[i]);
-        i = e;
-    }
-    for (int x : lone_) {
-        if (s.prot[x]) return -1;
-        finish(s, x);
-    }
-    return static_cast<int>(lone_.size());
-}
-
-bool Solver::settle(State& s) {
+bool SoftValueSolver::settle(State& s) {
     for (;;) {
         if (!reduce(s)) return false;
         if (s.aliveCount == 0) return true;
         computeRoots(s);
-        const int lone = classify(s);
+        const int lone = classify(s, [&](int x) { finish(s, x); });
         if (lone < 0) return false;
         if (lone == 0) return true;
     }
 }
 
-// Whether the bounds allow at most k blocks; records a cherry split across
+// Whether the bounds allow at most k blocks: those of split cherries, then
+// the greedy rounds of each pair of forests. Records a cherry split across
 // components (splitX_, splitY_), kNone when none.
-bool Solver::withinBounds(State& s, int k) {
-    // In each forest, every cherry whose leaves another forest keeps apart
-    // leaves one of them alone: one block more than the forest's components.
-    int bound = 0;
-    hitting_.clear();
-    splitX_ = splitY_ = kNone;
-    for (int i = 0; i < t_; ++i) {
+bool SoftValueSolver::withinBounds(State& s, int k) {
+    const auto mate = [&](int i, int x) {
         const F f = forest(s, i);
-        int split = 0;
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x]) continue;
-            const int p = f.par[x];
-            if (p == kNone || f.deg[p] != 2) continue;
-            const int y = f.fc[p] == x ? f.ns[x] : f.fc[p];
-            if (y >= n_ || y < x) continue;
-            for (int j = 0; j < t_; ++j) {
-                const int* root = root_.data() + static_cast<size_t>(j) * V_;
-                if (root[x] != root[y]) {
-                    ++split;
-                    hitting_.emplace_back(x, y);
-                    if (splitX_ == kNone || (s.prot[x] && !s.prot[splitX_])) splitX_ = x, splitY_ = y;
-                    break;
-                }
-            }
-        }
-        bound = std::max(bound, s.live[i] + split);
-    }
-    if (s.finished + bound > k) return false;
-    // Over all forests: each class needs a block, and of a matching of split
-    // cherries at least half end a leaf alone beside its class.
-    std::fill(used_.begin(), used_.end(), 0);
-    int matched = 0;
-    for (auto [x, y] : hitting_)
-        if (!used_[x] && !used_[y]) {
-            used_[x] = used_[y] = 1;
-            ++matched;
-        }
-    if (s.finished + classes_ + (matched + 1) / 2 > k) return false;
+        const int p = f.par[x];
+        if (p == kNone || f.deg[p] != 2) return kNone;
+        return f.fc[p] == x ? f.ns[x] : f.fc[p];
+    };
+    if (!cherryBounds(s, k, mate)) return false;
     for (int j = 1; j < t_; ++j)
         if (greedyBound(s, 0, j, true) > k || greedyBound(s, j, 0, true) > k) return false;
     return true;
 }
 
-int Solver::rootBound() {
+int SoftValueSolver::rootBound() {
     State s = stack_[0];
     log_.clear();
     const bool all = all_;
@@ -451,7 +329,7 @@ int Solver::rootBound() {
 }
 
 // Vertices strictly inside the path between a and c in forest j (one component).
-int Solver::pathLength(State& s, int j, int a, int c) {
+int SoftValueSolver::pathLength(State& s, int j, int a, int c) {
     const int m = lca(s, j, a, c);
     const F f = forest(s, j);
     int len = 0;
@@ -460,7 +338,7 @@ int Solver::pathLength(State& s, int j, int a, int c) {
     return len;
 }
 
-bool Solver::polytomyBranching(State& s, int b, int v, std::vector<Branch>& out) {
+bool SoftValueSolver::polytomyBranching(State& s, int b, int v, std::vector<Branch>& out) {
     const F fb = forest(s, b);
     group_.clear();
     for (int x = fb.fc[v]; x != kNone; x = fb.ns[x]) group_.push_back(x);
@@ -535,7 +413,22 @@ bool Solver::polytomyBranching(State& s, int b, int v, std::vector<Branch>& out)
     return false;
 }
 
-void Solver::chooseBranching(State& s, std::vector<Branch>& out) {
+// The vertices of f whose children are all leaves, into out.
+void SoftValueSolver::leafParents(const State& s, const F& f, std::vector<int>& out) {
+    out.clear();
+    ++stampNow_;
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x]) continue;
+        const int v = f.par[x];
+        if (v == kNone || stamp_[v] == stampNow_) continue;
+        stamp_[v] = stampNow_;
+        bool leavesOnly = true;
+        for (int y = f.fc[v]; y != kNone && leavesOnly; y = f.ns[y]) leavesOnly = y < n_;
+        if (leavesOnly) out.push_back(v);
+    }
+}
+
+void SoftValueSolver::chooseBranching(State& s, std::vector<Branch>& out) {
     out.clear();
     if (splitX_ != kNone) {
         int a = splitX_, c = splitY_;
@@ -603,17 +496,7 @@ void Solver::chooseBranching(State& s, std::vector<Branch>& out) {
             out.push_back({Branch::Together, i, a, c, kNone});
             return;
         }
-        candidates_.clear();
-        ++stampNow_;
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x]) continue;
-            const int v = f.par[x];
-            if (v == kNone || stamp_[v] == stampNow_) continue;
-            stamp_[v] = stampNow_;
-            bool leavesOnly = true;
-            for (int y = f.fc[v]; y != kNone && leavesOnly; y = f.ns[y]) leavesOnly = y < n_;
-            if (leavesOnly) candidates_.push_back(v);
-        }
+        leafParents(s, f, candidates_);
         for (int v : candidates_) {
             if (polytomyBranching(s, i, v, out)) return;
             if (fv == kNone || f.deg[v] < fd) fv = v, fb = i, fd = f.deg[v];
@@ -629,7 +512,7 @@ void Solver::chooseBranching(State& s, std::vector<Branch>& out) {
             out.push_back({Branch::Group, fb, group_[x], group_[y], fv});
 }
 
-void Solver::apply(State& s, const Branch& b) {
+void SoftValueSolver::apply(State& s, const Branch& b) {
     switch (b.kind) {
     case Branch::Finish:
         finish(s, b.a);
@@ -651,14 +534,7 @@ void Solver::apply(State& s, const Branch& b) {
         group_.clear();
         for (int x = f.fc[b.w]; x != kNone; x = f.ns[x])
             if (x != b.a) group_.push_back(x);
-        int r = b.w;
-        while (f.par[r] != kNone) r = f.par[r];
-        for (int x = 0; x < n_; ++x) {
-            if (!s.alive[x] || !s.prot[x]) continue;
-            int q = x;
-            while (f.par[q] != kNone) q = f.par[q];
-            if (q == r) s.prot[x] = 0;
-        }
+        dropMarks(s, b.j, b.w);
         f.cutChildren(b.w, group_.data(), static_cast<int>(group_.size()));
         break;
     }
@@ -689,13 +565,9 @@ void Solver::apply(State& s, const Branch& b) {
     if (b.prot2 != kNone && s.alive[b.prot2]) s.prot[b.prot2] = 1;
 }
 
-void Solver::leafReached(State& s) {
+void SoftValueSolver::leafReached(State& s) {
     Reached r;
-    for (int x = 0; x < n_; ++x) {
-        if (!s.head[x]) continue;
-        std::vector<int>& b = r.blocks.emplace_back();
-        for (int m = x; m != kNone; m = s.nextMember[m]) b.push_back(m);
-    }
+    s.appendBlocks(r.blocks);
     if (!all_) {
         if (out_ != nullptr) *out_ = std::move(r.blocks);
         stop_ = true;
@@ -712,7 +584,7 @@ void Solver::leafReached(State& s) {
     if (visit_(r)) stop_ = true;
 }
 
-bool Solver::search(int depth, int k) {
+bool SoftValueSolver::search(int depth, int k) {
     if (stats_ != nullptr) ++stats_->nodes;
     if (nodeLimit_ > 0 && ++entered_ > nodeLimit_) {
         gaveUp_ = true;
@@ -764,7 +636,7 @@ uint64_t mix(uint64_t x) {
 // Two independent hashes of what the rest of a search depends on: every
 // forest's shape over the live leaves (children unordered) and the marks.
 // Needs fresh roots (root_), as settle leaves them.
-std::pair<uint64_t, uint64_t> Solver::stateKey(State& s) {
+std::pair<uint64_t, uint64_t> SoftValueSolver::stateKey(State& s) {
     uint64_t a = 0, b = 0;
     hashA_.resize(V_);
     hashB_.resize(V_);
@@ -810,7 +682,7 @@ std::pair<uint64_t, uint64_t> Solver::stateKey(State& s) {
     return {a, b};
 }
 
-bool Solver::within(int k, Blocks* out) {
+bool SoftValueSolver::within(int k, Blocks* out) {
     all_ = false;
     stop_ = false;
     out_ = out;
@@ -821,7 +693,7 @@ bool Solver::within(int k, Blocks* out) {
     return found;
 }
 
-void Solver::every(int k, const std::function<bool(const Reached&)>& visit) {
+void SoftValueSolver::every(int k, const std::function<bool(const Reached&)>& visit) {
     all_ = true;
     stop_ = false;
     visit_ = visit;
@@ -832,4 +704,4 @@ void Solver::every(int k, const std::function<bool(const Reached&)>& visit) {
     all_ = false;
 }
 
-} // namespace soft
+} // namespace value
