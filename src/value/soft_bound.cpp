@@ -6,6 +6,15 @@
 
 namespace value {
 
+// A round of the bound, its kinds cheapest first: the leaves it finishes
+// (a, c; the leaves of polytomy v) and the vertices of cj it cuts at (u,
+// u2).
+struct SoftValueSolver::Round {
+    enum Kind { OneB = 0, Apart = 1, Alone = 2, Cherry = 3, Pair = 4, Shallow = 5, None = 6 };
+    Kind kind = None;
+    int a = kNone, c = kNone, u = kNone, u2 = kNone, v = kNone;
+};
+
 // Greedy rounds on a copy of s: vertices of forest ci whose children are
 // all leaves, cuts in forest cj (a bound of the two forests alone, so of
 // all). A round does steps that the branching at such a vertex takes in
@@ -34,20 +43,24 @@ namespace value {
 int SoftValueSolver::greedyBound(const State& s, int ci, int cj, bool defer) {
     State& g = greedy_;
     g = s;
-    const bool all = all_;
+    // The rounds take the search's steps as a search for the number does
+    // (no joins recorded); the reductions after the first go only over what
+    // the rounds changed (dirty_). Both are restored on every way out.
+    struct Restore {
+        SoftValueSolver& solver;
+        bool all;
+        ~Restore() {
+            solver.dirty_ = nullptr;
+            solver.all_ = all;
+        }
+    } restore{*this, all_};
     all_ = false;
     // While some leaf is kept from ending alone, the rounds that every
-    // forest of the node must take come first, and cost nothing: of a
-    // cherry apart in cj with one leaf kept, the other is alone (both kept:
-    // no forest); of one in a component with both kept, everything between
-    // them goes; of a polytomy whose leaves are apart in cj, all but the
-    // kept one are alone. Then the marks go.
+    // forest of the node must take come first (forcedRound); then the marks
+    // go.
     bool marks = false;
     for (int x = 0; x < n_ && !marks; ++x) marks = g.alive[x] && g.prot[x];
     int lost = 0;
-    enum Kind { OneB = 0, Apart = 1, Alone = 2, Cherry = 3, Pair = 4, Shallow = 5, None = 6 };
-    // The first reduction goes over everything, the later ones only over
-    // what the rounds changed.
     bool whole = true;
     for (;;) {
         const bool ok = whole ? reduce(g) : reduceDirty(g);
@@ -56,202 +69,210 @@ int SoftValueSolver::greedyBound(const State& s, int ci, int cj, bool defer) {
             dirtyList_.clear();
             dirty_ = &dirtyList_;
         }
-        if (!ok) {
-            dirty_ = nullptr;
-            all_ = all;
-            return kNoForest;
-        }
+        if (!ok) return kNoForest;
         if (g.aliveCount == 0) break;
-        const F fi = forest(g, ci);
-        F fj = forest(g, cj);
-        ++stampNow_;
-        const int seen = stampNow_;
-        candidates_.clear();
-        for (int x = 0; x < n_; ++x) {
-            if (!g.alive[x]) continue;
-            const int v = fi.par[x];
-            if (v == kNone || stamp_[v] == seen) continue;
-            stamp_[v] = seen;
-            bool leavesOnly = true;
-            for (int y = fi.fc[v]; y != kNone && leavesOnly; y = fi.ns[y]) leavesOnly = y < n_;
-            if (leavesOnly) candidates_.push_back(v);
-        }
-        // The leaves of polytomy v below the vertices of cj (count_, stamped
-        // mark); whether two share a component.
-        auto countBelow = [&](int v, int mark) {
-            bool shared = false;
-            for (int a = fi.fc[v]; a != kNone; a = fi.ns[a]) {
-                stamp_[a] = mark;
-                count_[a] = 1;
-            }
-            for (int a = fi.fc[v]; a != kNone; a = fi.ns[a])
-                for (int u = fj.par[a]; u != kNone; u = fj.par[u]) {
-                    if (stamp_[u] != mark) {
-                        stamp_[u] = mark;
-                        count_[u] = 0;
-                    }
-                    if (++count_[u] >= 2) shared = true;
-                }
-            return shared;
-        };
+        leafParents(g, forest(g, ci), candidates_);
         if (marks) {
-            bool forced = false, none = false;
-            for (int v : candidates_) {
-                if (fi.deg[v] == 2) {
-                    const int x = fi.fc[v], y = fi.ns[x];
-                    const bool px = g.prot[x], py = g.prot[y];
-                    const int m = lca(g, cj, x, y);
-                    if (m == kNone) {
-                        if (px && py) none = true;
-                        if (px != py) finish(g, px ? y : x);
-                        forced = px || py;
-                    } else if (px && py && (fj.par[x] != m || fj.par[y] != m)) {
-                        cutPath(g, cj, x, m);
-                        cutPath(g, cj, y, m);
-                        forced = true;
-                    }
-                } else {
-                    ++stampNow_;
-                    if (countBelow(v, stampNow_)) continue;
-                    int kept = kNone, nk = 0;
-                    for (int a = fi.fc[v]; a != kNone; a = fi.ns[a])
-                        if (g.prot[a]) kept = a, ++nk;
-                    if (nk >= 2) none = true;
-                    if (nk == 1) {
-                        group_.clear();
-                        for (int a = fi.fc[v]; a != kNone; a = fi.ns[a])
-                            if (a != kept) group_.push_back(a);
-                        const std::vector<int> others = group_;
-                        for (int a : others) finish(g, a);
-                        forced = true;
-                    }
-                }
-                if (none) {
-                    dirty_ = nullptr;
-                    all_ = all;
-                    return kNoForest;
-                }
-                if (forced) break;
+            const int forced = forcedRound(g, ci, cj);
+            if (forced < 0) return kNoForest;
+            if (forced == 0) {
+                marks = false;
+                std::fill(g.prot.begin(), g.prot.end(), 0);
             }
-            if (forced) continue;
-            marks = false;
-            std::fill(g.prot.begin(), g.prot.end(), 0);
             continue;
         }
-        Kind best = None;
-        int ba = kNone, bc = kNone, bu = kNone, bu2 = kNone, bv = kNone;
-        // Only two forests: the exchange needs a and c siblings in the others.
-        const bool pair = t_ == 2;
-        for (int v : candidates_) {
-            if (best == OneB || (!defer && best != None)) break;
-            if (fi.deg[v] == 2) {
-                const int x = fi.fc[v], y = fi.ns[x];
-                const int m = lca(g, cj, x, y);
-                if (m == kNone) {
-                    if (best > Apart) best = Apart, ba = x, bc = y;
-                    continue;
-                }
-                const int px = fj.par[x], py = fj.par[y];
-                if (px == m && py == m) continue; // siblings in cj too: no round
-                const int u = px != m ? px : py;
-                const bool one =
-                    pair && fj.deg[u] == 2 && ((px == m && fj.par[py] == m) || (py == m && fj.par[px] == m));
-                const Kind k = one ? OneB : Cherry;
-                if (k < best) best = k, ba = x, bc = y, bu = px != m ? px : py;
-                continue;
-            }
-            if (best <= Alone) continue;
-            ++stampNow_;
-            const int mark = stampNow_;
-            if (!countBelow(v, mark)) {
-                best = Alone, bv = v;
-                continue;
-            }
-            if (best <= Pair) continue;
-            auto below = [&](int u) { return stamp_[u] == mark ? count_[u] : 0; };
-            for (int a = fi.fc[v]; a != kNone && best > Pair; a = fi.ns[a]) {
-                int w = fj.par[a];
-                while (w != kNone && below(w) < 2) w = fj.par[w];
-                if (w == kNone) continue;
-                bool lowest = true;
-                int d1 = kNone, d2 = kNone, sh = kNone, nsh = 0;
-                for (int x = fj.fc[w]; x != kNone && lowest; x = fj.ns[x]) {
-                    lowest = below(x) <= 1;
-                    if (below(x) != 1) continue;
-                    if (x >= n_)
-                        (d1 == kNone ? d1 : d2) = x;
-                    else
-                        sh = x, ++nsh;
-                }
-                if (!lowest || d1 == kNone || (d2 == kNone && (nsh != 1 || best <= Shallow))) continue;
-                int la = kNone, lc = kNone;
-                for (int y = fi.fc[v]; y != kNone; y = fi.ns[y]) {
-                    int u = y;
-                    while (u != kNone && u != d1 && u != d2 && u != w) u = fj.par[u];
-                    if (u == d1) la = y;
-                    if (u == d2) lc = y;
-                }
-                if (d2 != kNone)
-                    best = Pair, ba = la, bc = lc, bu = fj.par[la], bu2 = fj.par[lc];
-                else
-                    best = Shallow, ba = sh, bc = la, bu = fj.par[la], bu2 = w;
-            }
-        }
-        if (best == None) break;
-        auto cutAt = [&](int u, int down) {
-            group_.clear();
-            for (int x = fj.fc[u]; x != kNone; x = fj.ns[x])
-                if (x != down) group_.push_back(x);
-            fj.cutChildren(u, group_.data(), static_cast<int>(group_.size()));
-        };
-        switch (best) {
-        case OneB:
-            cutAt(bu, fj.par[ba] == bu ? ba : bc);
-            break;
-        case Alone: {
-            group_.clear();
-            for (int a = fi.fc[bv]; a != kNone; a = fi.ns[a]) group_.push_back(a);
-            const std::vector<int> leaves = group_;
-            for (int a : leaves) finish(g, a);
-            lost += 1;
-            break;
-        }
-        case Apart:
-            finish(g, ba);
-            finish(g, bc);
-            lost += 1;
-            break;
-        case Cherry:
-            cutAt(bu, fj.par[ba] == bu ? ba : bc);
-            finish(g, ba);
-            finish(g, bc);
-            lost += 2;
-            break;
-        case Pair:
-            cutAt(bu, ba);
-            cutAt(bu2, bc);
-            finish(g, ba);
-            finish(g, bc);
-            lost += 3;
-            break;
-        case Shallow:
-            // ba a child of w (bu2), bc deep below it.
-            cutAt(bu, bc);
-            lost += 2;
-            if (fj.par[bu2] != kNone && fj.deg[bu2] >= 2) {
-                cutAt(bu2, ba);
-                lost += 1;
-            }
-            finish(g, ba);
-            finish(g, bc);
-            break;
-        case None:
-            break;
-        }
+        Round r;
+        chooseRound(g, ci, cj, defer, r);
+        if (r.kind == Round::None) break;
+        lost += applyRound(g, ci, cj, r);
     }
-    dirty_ = nullptr;
-    all_ = all;
     return g.finished + g.live[cj] - lost;
+}
+
+// The leaves of polytomy v of fi below the vertices of fj (count_, stamped
+// mark); whether two share a component.
+bool SoftValueSolver::spreadBelow(const F& fi, const F& fj, int v, int mark) {
+    bool shared = false;
+    for (int a = fi.fc[v]; a != kNone; a = fi.ns[a]) {
+        stamp_[a] = mark;
+        count_[a] = 1;
+    }
+    for (int a = fi.fc[v]; a != kNone; a = fi.ns[a])
+        for (int u = fj.par[a]; u != kNone; u = fj.par[u]) {
+            if (stamp_[u] != mark) {
+                stamp_[u] = mark;
+                count_[u] = 0;
+            }
+            if (++count_[u] >= 2) shared = true;
+        }
+    return shared;
+}
+
+// The first round of the candidates that every forest of the node must
+// take while leaves are kept, at no cost: of a cherry apart in cj with one
+// leaf kept, the other is alone (both kept: no forest); of one in a
+// component with both kept, everything between them goes; of a polytomy
+// whose leaves are apart in cj, all but the kept one are alone. 1 when one
+// was taken, 0 when there is none, -1 when the node has no forest.
+int SoftValueSolver::forcedRound(State& g, int ci, int cj) {
+    const F fi = forest(g, ci);
+    const F fj = forest(g, cj);
+    for (int v : candidates_) {
+        bool forced = false, none = false;
+        if (fi.deg[v] == 2) {
+            const int x = fi.fc[v], y = fi.ns[x];
+            const bool px = g.prot[x], py = g.prot[y];
+            const int m = lca(g, cj, x, y);
+            if (m == kNone) {
+                if (px && py) none = true;
+                if (px != py) finish(g, px ? y : x);
+                forced = px || py;
+            } else if (px && py && (fj.par[x] != m || fj.par[y] != m)) {
+                cutPath(g, cj, x, m);
+                cutPath(g, cj, y, m);
+                forced = true;
+            }
+        } else {
+            ++stampNow_;
+            if (spreadBelow(fi, fj, v, stampNow_)) continue;
+            int kept = kNone, nk = 0;
+            for (int a = fi.fc[v]; a != kNone; a = fi.ns[a])
+                if (g.prot[a]) kept = a, ++nk;
+            if (nk >= 2) none = true;
+            if (nk == 1) {
+                group_.clear();
+                for (int a = fi.fc[v]; a != kNone; a = fi.ns[a])
+                    if (a != kept) group_.push_back(a);
+                const std::vector<int> others = group_;
+                for (int a : others) finish(g, a);
+                forced = true;
+            }
+        }
+        if (none) return -1;
+        if (forced) return 1;
+    }
+    return 0;
+}
+
+// The cheapest round of the candidates into r (the first of the cheapest
+// kind; with defer, the search goes on past the first round found).
+void SoftValueSolver::chooseRound(State& g, int ci, int cj, bool defer, Round& r) {
+    const F fi = forest(g, ci);
+    const F fj = forest(g, cj);
+    // Only two forests: the exchange needs a and c siblings in the others.
+    const bool pair = t_ == 2;
+    for (int v : candidates_) {
+        if (r.kind == Round::OneB || (!defer && r.kind != Round::None)) break;
+        if (fi.deg[v] == 2) {
+            const int x = fi.fc[v], y = fi.ns[x];
+            const int m = lca(g, cj, x, y);
+            if (m == kNone) {
+                if (r.kind > Round::Apart) r.kind = Round::Apart, r.a = x, r.c = y;
+                continue;
+            }
+            const int px = fj.par[x], py = fj.par[y];
+            if (px == m && py == m) continue; // siblings in cj too: no round
+            const int u = px != m ? px : py;
+            const bool one =
+                pair && fj.deg[u] == 2 && ((px == m && fj.par[py] == m) || (py == m && fj.par[px] == m));
+            const Round::Kind k = one ? Round::OneB : Round::Cherry;
+            if (k < r.kind) r.kind = k, r.a = x, r.c = y, r.u = px != m ? px : py;
+            continue;
+        }
+        if (r.kind <= Round::Alone) continue;
+        ++stampNow_;
+        const int mark = stampNow_;
+        if (!spreadBelow(fi, fj, v, mark)) {
+            r.kind = Round::Alone, r.v = v;
+            continue;
+        }
+        if (r.kind > Round::Pair) pairRound(fi, fj, v, mark, r);
+    }
+}
+
+// A Pair or Shallow round at polytomy v of fi whose leaves spread below fj
+// as spreadBelow stamped them with mark, into r when it is cheaper.
+void SoftValueSolver::pairRound(const F& fi, const F& fj, int v, int mark, Round& r) {
+    auto below = [&](int u) { return stamp_[u] == mark ? count_[u] : 0; };
+    for (int a = fi.fc[v]; a != kNone && r.kind > Round::Pair; a = fi.ns[a]) {
+        int w = fj.par[a];
+        while (w != kNone && below(w) < 2) w = fj.par[w];
+        if (w == kNone) continue;
+        bool lowest = true;
+        int d1 = kNone, d2 = kNone, sh = kNone, nsh = 0;
+        for (int x = fj.fc[w]; x != kNone && lowest; x = fj.ns[x]) {
+            lowest = below(x) <= 1;
+            if (below(x) != 1) continue;
+            if (x >= n_)
+                (d1 == kNone ? d1 : d2) = x;
+            else
+                sh = x, ++nsh;
+        }
+        if (!lowest || d1 == kNone || (d2 == kNone && (nsh != 1 || r.kind <= Round::Shallow))) continue;
+        int la = kNone, lc = kNone;
+        for (int y = fi.fc[v]; y != kNone; y = fi.ns[y]) {
+            int u = y;
+            while (u != kNone && u != d1 && u != d2 && u != w) u = fj.par[u];
+            if (u == d1) la = y;
+            if (u == d2) lc = y;
+        }
+        if (d2 != kNone)
+            r.kind = Round::Pair, r.a = la, r.c = lc, r.u = fj.par[la], r.u2 = fj.par[lc];
+        else
+            r.kind = Round::Shallow, r.a = sh, r.c = la, r.u = fj.par[la], r.u2 = w;
+    }
+}
+
+// Takes round r on g; returns the blocks it may lose (see greedyBound).
+int SoftValueSolver::applyRound(State& g, int ci, int cj, const Round& r) {
+    const F fi = forest(g, ci);
+    F fj = forest(g, cj);
+    auto cutAt = [&](int u, int down) {
+        group_.clear();
+        for (int x = fj.fc[u]; x != kNone; x = fj.ns[x])
+            if (x != down) group_.push_back(x);
+        fj.cutChildren(u, group_.data(), static_cast<int>(group_.size()));
+    };
+    int lost = 0;
+    switch (r.kind) {
+    case Round::OneB:
+        cutAt(r.u, fj.par[r.a] == r.u ? r.a : r.c);
+        return 0;
+    case Round::Alone: {
+        group_.clear();
+        for (int a = fi.fc[r.v]; a != kNone; a = fi.ns[a]) group_.push_back(a);
+        const std::vector<int> leaves = group_;
+        for (int a : leaves) finish(g, a);
+        return 1;
+    }
+    case Round::Apart:
+        finish(g, r.a);
+        finish(g, r.c);
+        return 1;
+    case Round::Cherry:
+        cutAt(r.u, fj.par[r.a] == r.u ? r.a : r.c);
+        lost = 2;
+        break;
+    case Round::Pair:
+        cutAt(r.u, r.a);
+        cutAt(r.u2, r.c);
+        lost = 3;
+        break;
+    case Round::Shallow:
+        // r.a a child of w (r.u2), r.c deep below it.
+        cutAt(r.u, r.c);
+        lost = 2;
+        if (fj.par[r.u2] != kNone && fj.deg[r.u2] >= 2) {
+            cutAt(r.u2, r.a);
+            lost += 1;
+        }
+        break;
+    case Round::None:
+        return 0;
+    }
+    finish(g, r.a);
+    finish(g, r.c);
+    return lost;
 }
 
 } // namespace value
