@@ -18,7 +18,7 @@
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treeprep.h"
-#include "multitree/driver.h"
+#include "multitree/engine.h"
 #include "multitree/soft.h"
 #include "network/files.h"
 #include "twotree/bestroot.h"

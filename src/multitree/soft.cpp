@@ -145,7 +145,7 @@ std::string treeText(const Context& c, const PolyTree& t) {
 // The leaf-set line: each group in the order of the first tree, as the
 // engines print it.
 void printGroups(Context& c, const Blocks& blocks) {
-    std::vector<int>& a = c.intArray;
+    std::vector<int> a(c.arraySize);
     for (const std::vector<int>& b : blocks) {
         int at = 0;
         for (int x : b) a[at++] = x + 1;
@@ -169,7 +169,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     keepInputTrees(r);
     std::unordered_map<std::string, int> id;
     for (int i = 0; i + 1 < r.leaves; ++i) id[r.wordList[i]] = i + 1;
-    std::vector<int>& a = r.intArray;
+    std::vector<int> a(r.arraySize);
     int at = 0;
     for (const std::vector<int>& b : blocks) {
         for (int x : b) a[at++] = x == c.leaves - 1 ? r.leaves : id.at(c.wordList[x]);
@@ -179,7 +179,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     if (!r.lca.build(r.hqq, r.total)) outOfMemory("Out of memory.");
     std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
     std::printf("with the minimum number of reticulation vertices is:\n");
-    constructNetMulti(r, 0);
+    constructNetMulti(r, a.data(), 0);
     r.lca.release();
     for (Network& n : r.networks) {
         c.networks.push_back(std::move(n));
@@ -573,7 +573,6 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
 
 // Three or more trees, printed as the multi-tree engine prints its jobs.
 void moreTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
-    c.index2 = 1;
     Blocks one;
     const int blocks = fewestBlocks(c, trees, false, job == kMAF ? &one : nullptr);
     if (!isAcyclicJob(job)) {

@@ -35,6 +35,77 @@ void replaceChild(nodeType* old, nodeType* by) {
     by->up = parent;
 }
 
+nodeType* copyTreeB(nodeType* p) {
+    nodeType* q = copyOf(p);
+    p->temp = q;
+    if (p->left != nullptr) {
+        q->left = copyTreeB(p->left);
+        q->left->up = q;
+    }
+    if (p->right != nullptr) {
+        q->right = copyTreeB(p->right);
+        q->right->up = q;
+    }
+    return q;
+}
+
+nodeType* copyTree2B(nodeType* p) {
+    nodeType* q = copyOf(p);
+    if (p->mate != nullptr) q->mate = p->mate->temp;
+    if (p->left != nullptr) {
+        q->left = copyTree2B(p->left);
+        q->left->up = q;
+    }
+    if (p->right != nullptr) {
+        q->right = copyTree2B(p->right);
+        q->right->up = q;
+    }
+    return q;
+}
+
+nodeType* copySubTree(nodeType* p) {
+    if (p == nullptr) return nullptr;
+    nodeType* q = copyOf(p);
+    p->temp = q;
+    if (p->debug > 0) {
+        q->left = q->right = nullptr;
+        return q;
+    }
+    q->left = copySubTree(p->left);
+    if (q->left != nullptr) q->left->up = q;
+    q->right = copySubTree(p->right);
+    if (q->right != nullptr) q->right->up = q;
+    return q;
+}
+
+void moveSubTree(nodeType* p) {
+    if (p == nullptr) return;
+    moveSubTree(p->left);
+    moveSubTree(p->right);
+    if (p->up == nullptr || p->debug != 1 || p->up->debug != 0) return;
+    nodeType* s = p->up;
+    while (s->up != nullptr && s->up->debug == 0) s = s->up;
+    nodeType* scopy = copySubTree(s);
+    nodeType* f1 = p->temp; // p's own stub inside scopy
+    nodeType* f2 = p->mate; // the network vertex p stands for
+    replaceChild(f2, scopy);
+    replaceChild(f1, f2);
+    freeNode(f1);
+}
+
+void printExtNewick(const Context& c, nodeType* p) {
+    if (p->left != nullptr || p->right != nullptr) {
+        std::printf("(");
+        printExtNewick(c, p->right);
+        std::printf(",");
+        printExtNewick(c, p->left);
+        std::printf(")");
+    } else if (p->id < c.leaves) {
+        std::printf("%s", c.wordList[p->id - 1].c_str());
+    }
+    if (p->type > 0) std::printf("#H%d", p->type);
+}
+
 // Marks of one component (leaf ids arr[first..last]) on every tree. Returns
 // true when the component holds the dummy leaf alone.
 bool markComponent(Context& c, int whichTree, const std::vector<nodeType*>& roots, int* arr, int first,
@@ -166,100 +237,6 @@ void constructNet(Context& c, int whichTree, nodeType** pp, int size, int* intAr
     buildNetwork(c, whichTree, {c.hq.head[0], c.hq.head[1]}, intArray);
 }
 
-void constructNetMulti(Context& c, int whichTree) { buildNetwork(c, whichTree, c.hqq, c.intArray.data()); }
-
-nodeType* copyTreeB(nodeType* p) {
-    nodeType* q = copyOf(p);
-    p->temp = q;
-    if (p->left != nullptr) {
-        q->left = copyTreeB(p->left);
-        q->left->up = q;
-    }
-    if (p->right != nullptr) {
-        q->right = copyTreeB(p->right);
-        q->right->up = q;
-    }
-    return q;
-}
-
-nodeType* copyTree2B(nodeType* p) {
-    nodeType* q = copyOf(p);
-    if (p->mate != nullptr) q->mate = p->mate->temp;
-    if (p->left != nullptr) {
-        q->left = copyTree2B(p->left);
-        q->left->up = q;
-    }
-    if (p->right != nullptr) {
-        q->right = copyTree2B(p->right);
-        q->right->up = q;
-    }
-    return q;
-}
-
-nodeType* copySubTree(nodeType* p) {
-    if (p == nullptr) return nullptr;
-    nodeType* q = copyOf(p);
-    p->temp = q;
-    if (p->debug > 0) {
-        q->left = q->right = nullptr;
-        return q;
-    }
-    q->left = copySubTree(p->left);
-    if (q->left != nullptr) q->left->up = q;
-    q->right = copySubTree(p->right);
-    if (q->right != nullptr) q->right->up = q;
-    return q;
-}
-
-void moveSubTree(nodeType* p) {
-    if (p == nullptr) return;
-    moveSubTree(p->left);
-    moveSubTree(p->right);
-    if (p->up == nullptr || p->debug != 1 || p->up->debug != 0) return;
-    nodeType* s = p->up;
-    while (s->up != nullptr && s->up->debug == 0) s = s->up;
-    nodeType* scopy = copySubTree(s);
-    nodeType* f1 = p->temp; // p's own stub inside scopy
-    nodeType* f2 = p->mate; // the network vertex p stands for
-    replaceChild(f2, scopy);
-    replaceChild(f1, f2);
-    freeNode(f1);
-}
-
-void printExtNewick(const Context& c, nodeType* p) {
-    if (p->left != nullptr || p->right != nullptr) {
-        std::printf("(");
-        printExtNewick(c, p->right);
-        std::printf(",");
-        printExtNewick(c, p->left);
-        std::printf(")");
-    } else if (p->id < c.leaves) {
-        std::printf("%s", c.wordList[p->id - 1].c_str());
-    }
-    if (p->type > 0) std::printf("#H%d", p->type);
-}
-
-void disconnectMulti(Context& c) {
-    int* intArray = c.intArray.data();
-    for (int i = 0; i < c.arraySize; ++i) intArray[i] = -1;
-    for (nodeType* e = c.isolated; e != nullptr; e = e->next) {
-        nodeType* r = e->origin;
-        r->temp = r->up;
-        r->up = r;
-        r->debug = 1;
-    }
-    for (nodeType* e = c.isolated; e != nullptr; e = e->next) {
-        int count = 0;
-        connectedComponent(e->origin, intArray, &count);
-        quickSort(intArray, 0, count - 1, 0, c.direct);
-        std::printf("( ");
-        for (int i = 0; i < count; ++i) std::printf("%s ", leafName(c, intArray[i]));
-        std::printf(") ");
-    }
-    std::printf("\n");
-    for (nodeType* e = c.isolated; e != nullptr; e = e->next) {
-        nodeType* r = e->origin;
-        r->debug = 0;
-        r->up = r->temp;
-    }
+void constructNetMulti(Context& c, int* leafSets, int whichTree) {
+    buildNetwork(c, whichTree, c.hqq, leafSets);
 }

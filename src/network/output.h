@@ -12,13 +12,6 @@
 // vertices of the second input tree; intArray is scratch of arraySize ints.
 // Prints the network line (and its newline).
 void constructNet(Context& c, int whichTree, nodeType** pp, int size, int* intArray);
-// Multi-tree engine: the forest's leaf-set array is in c.intArray; roots in c.hqq.
-void constructNetMulti(Context& c, int whichTree);
-
-nodeType* copyTreeB(nodeType* p);
-nodeType* copyTree2B(nodeType* p);
-nodeType* copySubTree(nodeType* p);
-void moveSubTree(nodeType* p);
-void printExtNewick(const Context& c, nodeType* p);
-// The leaf-set line of the multi-tree solution held in c.isolated.
-void disconnectMulti(Context& c);
+// Multi-tree engine: the forest's leaf-set array (each component's leaves, 0
+// after each, -1 at the end; scratch afterwards) in leafSets; roots in c.hqq.
+void constructNetMulti(Context& c, int* leafSets, int whichTree);

@@ -25,36 +25,35 @@ int rSPRDist(Context& c, headPairType* hpp, int* intArray) {
     return bound;
 }
 
-int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray) {
+namespace {
+
+// 1 when the pair has an acyclic agreement forest within bound cuts.
+int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray, bool deepest) {
     int result = 0;
     nodeType* isolated = nullptr;
     probType prob;
-    distance(c, hpp, bound, &isolated, intArray, kHN, &result, &prob, bound);
+    distance(c, hpp, bound, &isolated, intArray, kHN, &result, &prob, bound, deepest);
     freeIsolated(&isolated, nullptr);
     return result;
 }
 
-int hybNumber(Context& c, headPairType* hpp, int* intArray) {
+// The hybridization number of a pair, deepening from its rSPR distance. The
+// first call of a run with *distanceLine set prints that distance as a
+// progress line and clears it.
+int hybNumber(Context& c, headPairType* hpp, int* intArray, bool* distanceLine) {
     headPairType hp2 = copyForestPairPlain(c, hpp->head[0], hpp->head[1]);
     int bound = rSPRDist(c, &hp2, intArray);
     cleanUp(&hp2);
-    if (c.notYet == 1) {
+    if (*distanceLine) {
         std::printf("rSPR distance: %d\n", bound);
         c.end = nowSeconds();
         std::printf("Time so far: %ld\n", c.end - c.start);
-        c.notYet = 0;
+        *distanceLine = false;
     }
     const int first = bound;
-    c.deepestTip = false;
-    while (hybNumber2(c, hpp, bound, intArray) != 1) {
-        c.deepestTip = ++bound > first;
-        c.provenCurrent = bound;
-    }
-    c.deepestTip = false;
+    while (hybNumber2(c, hpp, bound, intArray, bound > first) != 1) c.provenCurrent = ++bound;
     return bound;
 }
-
-namespace {
 
 // Deletes the problem records if a search is abandoned by an exception (a
 // time limit); their vertices go with the thread's records, which the caller
@@ -77,13 +76,13 @@ struct AbandonedProblems {
 // deepen from a known number (the acyclic jobs and MAFs from the rSPR
 // distance, MAAFs from the hybridization number), that number, with its
 // progress lines.
-int startingBound(Context& c, Job job, probType* probP, int* intArray, bool report) {
+int startingBound(Context& c, Job job, probType* probP, int* intArray, bool report, bool* distanceLine) {
     if (!isAcyclicJob(job) && job != kMAFs) return 0;
     headPairType hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
     int gBound;
     if (job == kMAAFs) {
         std::puts("Now computing the hybridization number ...");
-        gBound = hybNumber(c, &hp, intArray);
+        gBound = hybNumber(c, &hp, intArray, distanceLine);
         std::printf("hybridization number is: %d\n", gBound);
     } else {
         if (report) std::puts("Now computing the rSPR distance ...");
@@ -118,7 +117,6 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     int found = 0;
     c.provenCurrent = gBound;
     const int first = gBound;
-    c.deepestTip = false;
     // rSPRDist: the value search finds the number once; the deepening
     // below then only reports the bounds it passes.
     int value = job == kRSPRDist
@@ -127,7 +125,8 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     do {
         if (report && numberOnly(job)) std::printf("%d ", gBound);
         if (isAcyclicJob(job))
-            distance(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound);
+            distance(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound,
+                     gBound > first);
         else if (value >= 0) {
             if (gBound >= value) {
                 found = 1;
@@ -140,9 +139,7 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
         if (report) std::fflush(stdout);
         ++gBound;
         if (found == 0) c.provenCurrent = gBound;
-        c.deepestTip = gBound > first;
     } while (found == 0);
-    c.deepestTip = false;
 }
 
 // The summary lines and, for the forest jobs, every combination of the
@@ -179,10 +176,12 @@ long long solveTwoTrees(Context& c, Job job, bool report) {
         for (probType* p = globalProbP; p != nullptr; p = p->next) reduceForest(&p->nodePair);
 
     int number = 1;
+    bool distanceLine = report; // the first hybridization number's distance, as progress
     for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
         if (report && isAcyclicJob(job)) std::printf("Solving the %d-th problem:\n", number);
         if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
-        solveProblem(c, job, probP, startingBound(c, job, probP, intArray, report), intArray, report);
+        const int from = startingBound(c, job, probP, intArray, report, &distanceLine);
+        solveProblem(c, job, probP, from, intArray, report);
         c.provenFinished += probP->hybNum;
         c.provenCurrent = 0;
         c.memo.clear();
@@ -202,7 +201,6 @@ long long solveTwoTrees(Context& c, Job job, bool report) {
 void for2trees(Context& c, Job job) { solveTwoTrees(c, job, true); }
 
 long long twoTreeNumber(Context& c, Job job) {
-    c.notYet = 0; // no "rSPR distance" progress line
     return solveTwoTrees(c, isAcyclicJob(job) || job == kLB ? kHN : kRSPRDist, false);
 }
 

@@ -17,9 +17,5 @@ long long twoTreeNumber(Context& c, Job job);
 
 // The rSPR distance of a pair: the least bound that rSPRDist2 accepts.
 int rSPRDist(Context& c, headPairType* hpp, int* intArray);
-// 1 when the pair has an acyclic agreement forest within bound cuts.
-int hybNumber2(Context& c, headPairType* hpp, int bound, int* intArray);
-// The hybridization number of a pair, starting from its rSPR distance.
-int hybNumber(Context& c, headPairType* hpp, int* intArray);
 
 } // namespace twotree

@@ -64,7 +64,7 @@ void orient(nodeType* tip, nodeType** x, nodeType** y) {
 struct Tip {
     nodeType* tip;       // the cherry in forest 1 of the node's copy
     nodeType* source;    // the same cherry in the node's pair
-    int kind;            // its score (c.tipDist after the copy)
+    int kind;            // its score (the copy's TipChoice)
     bool threeLeafShape; // a leaf beside a cherry (three-leaf or three-apart)
 };
 
@@ -200,8 +200,10 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     }
 
     Tip t;
-    headPairType hp = n.tipCopy(&t.tip);
-    t.kind = c.tipDist;
+    TipChoice choice;
+    headPairType hp = n.tipCopy(choice);
+    t.tip = choice.at;
+    t.kind = choice.kind;
     t.source = t.tip->temp;
     if (!enumeratesAll(job) && isDistanceThreeTip(t.kind)) {
         n.branchDistanceThree(hp, t);

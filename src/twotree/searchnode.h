@@ -21,7 +21,8 @@ struct SearchNode {
     probType* prob;       // receives the number and the recorded forests
     int gBound;           // the bound of the current deepening step
     nodeType* oldIsolated = nullptr;
-    int tree2 = 1; // the input tree forest 2 descends from (its LCAs score and place)
+    int tree2 = 1;        // the input tree forest 2 descends from (its LCAs score and place)
+    bool deepest = false; // the copies branch on the deepest cherry (see copyForestPair)
     // The MAF search's forests: one of the node's pair within bound (or
     // null), the one the last passing test found, and the one it hands to
     // the branch that passed.
@@ -32,9 +33,8 @@ struct SearchNode {
     // MAAFs and MAFs enumerate; the others stop at the first success.
     bool stopNow() const { return stopsAtFirst(job) && *foundP != 0; }
 
-    headPairType tipCopy(nodeType** tip) {
-        *tip = nullptr;
-        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, job, tree2);
+    headPairType tipCopy(TipChoice& tip) {
+        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, job, tree2, deepest);
     }
 
     // A later branch's copy: the tip-choosing copy would pick the same tip

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "multitree/frame.h"
 #include "testutil.h"
 
 namespace {
@@ -572,7 +573,7 @@ TEST(ConstructNet, EveryAcyclicForestOfRandomPairs) {
                 dummyAlone);
 }
 
-// Three and four trees through the multi-tree entry, leaf sets in intArray.
+// Three and four trees through the multi-tree entry, from a leaf-set array.
 TEST(ConstructNetMulti, EveryAcyclicForestOfRandomTriples) {
     struct Plan {
         int trees, taxa, sets;
@@ -600,8 +601,7 @@ TEST(ConstructNetMulti, EveryAcyclicForestOfRandomTriples) {
                     arr.push_back(0);
                 }
                 arr.resize(c.arraySize, -1);
-                c.intArray = arr;
-                std::string out = capture([&] { constructNetMulti(c, 0); });
+                std::string out = capture([&] { constructNetMulti(c, arr.data(), 0); });
                 std::string fault = contractFault(c, out, static_cast<int>(f.size()));
                 ASSERT_EQ(fault, "") << describe(texts, f, c.leaves) << "\n" << out;
                 ASSERT_EQ(restingDiff(c, before), "") << describe(texts, f, c.leaves);
@@ -611,12 +611,13 @@ TEST(ConstructNetMulti, EveryAcyclicForestOfRandomTriples) {
     std::printf("[ network ] %ld multi-tree acyclic forests\n", forests);
 }
 
-TEST(DisconnectMulti, LeafSetLine) {
+TEST(MultiLeafSets, LeafSetLine) {
     TestTrees tt({"((1,2),3)", "((1,3),2)", "(1,(2,3))"});
     Context& c = tt.c;
     useLetters(c);
     Snapshot before(c);
-    EXPECT_EQ(capture([&] { disconnectMulti(c); }), "\n");
+    multi::Search s(c);
+    EXPECT_EQ(capture([&] { multi::printLeafSets(s); }), "\n");
 
     // newest first: the component of b, then the root component
     nodeType* older = newNode();
@@ -624,8 +625,8 @@ TEST(DisconnectMulti, LeafSetLine) {
     older->origin = c.hqq[0];
     newer->origin = tt.v(0, 2);
     newer->next = older;
-    c.isolated = newer;
-    EXPECT_EQ(capture([&] { disconnectMulti(c); }), "( b ) ( dummy c a ) \n");
+    s.isolated = newer;
+    EXPECT_EQ(capture([&] { multi::printLeafSets(s); }), "( b ) ( dummy c a ) \n");
     // only scratch fields of the component roots move (temp keeps the old up)
     c.hqq[0]->temp = nullptr;
     tt.v(0, 2)->temp = nullptr;

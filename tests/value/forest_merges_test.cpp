@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "value/forest_merges.h"
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"
+#include "value/forest_merges.h"
 
 using value::Blocks;
 using value::fewestByMerging;

@@ -31,7 +31,8 @@ int generalDistance(Context& c, const headPairType& hp) {
         int result = 0;
         nodeType* isolated = nullptr;
         probType prob;
-        distanceMaf(c, &cp, b, &isolated, c.intArray.data(), kRSPRDist, &result, &prob, b);
+        std::vector<int> scratch(c.arraySize);
+        distanceMaf(c, &cp, b, &isolated, scratch.data(), kRSPRDist, &result, &prob, b);
         freeIsolated(&isolated, nullptr);
         cleanUp(&cp);
         if (result == 1) return b;
@@ -141,12 +142,13 @@ TEST(MafValue, SameAnswerOnForestsAlreadyCut) {
         for (const Deepening& way : kEveryWay)
             EXPECT_EQ(pairValue(&p.hp, 1000, nullptr, nullptr, nullptr, way), d)
                 << "descend after " << way.descendAfter << ", seed " << 9100 + k;
+        std::vector<int> scratch(p.c.arraySize);
         headPairType cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
-        EXPECT_EQ(rSPRDist2(p.c, &cp, d, p.c.intArray.data()), 1);
+        EXPECT_EQ(rSPRDist2(p.c, &cp, d, scratch.data()), 1);
         cleanUp(&cp);
         if (d > 0) {
             cp = copyForestPairPlain(p.c, p.hp.head[0], p.hp.head[1]);
-            EXPECT_EQ(rSPRDist2(p.c, &cp, d - 1, p.c.intArray.data()), 0);
+            EXPECT_EQ(rSPRDist2(p.c, &cp, d - 1, scratch.data()), 0);
             cleanUp(&cp);
         }
     }

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "core/fatal.h"
+#include "value/polytree.h"
 #include "value/soft_partitions.h"
 #include "value/soft_solver.h"
-#include "value/polytree.h"
 
 namespace {
 
