@@ -11,7 +11,7 @@
 #include "core/common.h"
 #include "input/loader.h"
 #include "multitree/engine.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 #include "value/forest.h"
 
 namespace {

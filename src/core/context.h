@@ -12,7 +12,7 @@
 #include "core/job.h"
 #include "core/lca.h"
 #include "core/memo.h"
-#include "core/netgraph.h"
+#include "core/network.h"
 #include "core/node.h"
 #include "core/runoptions.h"
 

@@ -9,10 +9,11 @@
 
 #include "core/context.h"
 #include "core/job.h"
+#include "core/tipkind.h"
 
 // Where a search wants to branch: the cherry of forest 1 of the copy that
 // the tip-choosing copy picked (null when none), and its score, a distance
-// in forest 2 or one of the tip kinds of job.h.
+// in forest 2 or one of the tip kinds of tipkind.h.
 struct TipChoice {
     nodeType* at = nullptr;
     int kind = 0;

@@ -6,7 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/sortall.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace {
 

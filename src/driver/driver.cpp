@@ -8,13 +8,13 @@
 #include "batch/batch.h"
 #include "batch/options.h"
 #include "bounds/lowerbound.h"
+#include "bounds/upperbound.h"
 #include "core/fatal.h"
-#include "core/greedyforest.h"
 #include "core/job.h"
-#include "core/paceforest.h"
 #include "driver/anytime.h"
 #include "driver/checknetwork.h"
 #include "driver/flags.h"
+#include "driver/paceforest.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treeprep.h"
@@ -22,7 +22,7 @@
 #include "multitree/soft.h"
 #include "network/files.h"
 #include "twotree/bestroot.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/context.h"
-#include "core/paceforest.h"
+#include "core/leafgroups.h"
 #include "multitree/search.h"
 
 namespace multi {

@@ -5,7 +5,7 @@
 
 #include "core/rootmatrix.h"
 #include "multitree/frame.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace multi {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "multitree/frame.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace multi {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/netgraph.h"
+#include "core/network.h"
 
 // Layers by longest path from the root, every leaf on the bottom layer with
 // its taxon below it; an edge across several layers bends at a point on each

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/context.h"
-#include "core/paceforest.h"
+#include "core/leafgroups.h"
 #include "value/flat.h"
 
 namespace value {

@@ -28,7 +28,7 @@
 #include "input/loader.h"
 #include "input/treeprep.h"
 #include "oracle/toolrun.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include "testutil.h"
 #include "twotree/approx.h"
 #include "twotree/cluster.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 #include "twotree/maf.h"
 
 using namespace twotree;

@@ -1,4 +1,4 @@
-#include "core/paceforest.h"
+#include "driver/paceforest.h"
 
 #include <cstdio>
 #include <string>

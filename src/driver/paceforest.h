@@ -3,12 +3,8 @@
 // its leaf set, ended by ';'.
 #pragma once
 
-#include <vector>
-
 #include "core/context.h"
-
-// Leaf numbers of each forest tree, one group per entry.
-using LeafGroups = std::vector<std::vector<int>>;
+#include "core/leafgroups.h"
 
 // The groups as PACE output: one line per group, the first input tree
 // restricted to the group, with the labels as read.

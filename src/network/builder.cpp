@@ -6,7 +6,7 @@
 // the components that tree attaches there, so each non-root component gets one
 // extra parent per other tree. The marks live on the input vertices only while
 // one network is built; the input trees are put back to rest at the end.
-#include "network/output.h"
+#include "network/builder.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "network/output.h"
+#include "network/builder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/context.h"
-#include "core/paceforest.h"
+#include "core/leafgroups.h"
 
 // Leaf groups (the dummy among them) of an agreement forest of every input
 // tree, acyclic when asked. Starts from single leaves and, bottom-up in one

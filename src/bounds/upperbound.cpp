@@ -1,4 +1,4 @@
-#include "core/greedyforest.h"
+#include "bounds/upperbound.h"
 
 #include <algorithm>
 
