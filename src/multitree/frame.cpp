@@ -7,7 +7,7 @@
 
 #include "multitree/approx.h"
 #include "multitree/maaf.h"
-#include "twotree/maf.h"
+#include "twotree/engine.h"
 
 namespace multi {
 

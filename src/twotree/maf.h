@@ -6,6 +6,7 @@
 // first put to a pruning test on a further throw-away copy.
 #pragma once
 
+#include "twotree/engine.h"
 #include "twotree/solution.h"
 #include "value/pair.h"
 
@@ -22,7 +23,5 @@ namespace twotree {
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2 = 1,
                  const value::PairForest* forest = nullptr);
-// 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
-int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2 = 1);
 
 } // namespace twotree
