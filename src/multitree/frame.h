@@ -39,6 +39,28 @@ bool exploredBefore(Search& s, headPairType* hpp = nullptr);
 // some, which are named on one "error in isolated" line and released.
 void releaseLeftovers(Search& s);
 
+// A forest of the node agrees with the current tree: past the last tree it
+// is one of all the trees (done()); otherwise its cuts are carried to the
+// next tree and searched on (recurse(hp, bound)), unless the same forest
+// was carried at this level and bound before.
+template <class Done, class Recurse>
+void nextTreeOrDone(Search& s, int bound, Done done, Recurse recurse) {
+    if (exploredBefore(s)) return;
+    if (s.nextTree >= s.c.numTrees) {
+        done();
+        return;
+    }
+    headPairType hp = carryCutsToNextTree(s, bound);
+    nodeType* isolated2 = s.isolated;
+    s.isolated = nullptr;
+    ++s.nextTree;
+    recurse(hp, bound);
+    --s.nextTree;
+    freeIsolated(&s.isolated, nullptr);
+    s.isolated = isolated2;
+    cleanUp(&hp);
+}
+
 // The copies of one search node's branches: each branch cuts a fresh
 // tip-choosing copy of the node's pair (r1, r2), and when it is done the copy
 // is released and the isolated list popped back to what the node found.

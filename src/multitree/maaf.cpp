@@ -128,21 +128,9 @@ void checkAcyclic(Search& s, int bound) {
 
 // The forest agrees with the current tree: next tree, or the acyclicity test.
 void treeDone(Search& s, int bound) {
-    Context& c = s.c;
-    if (multi::exploredBefore(s)) return;
-    if (s.nextTree >= c.numTrees) {
-        checkAcyclic(s, bound);
-        return;
-    }
-    headPairType hp = multi::carryCutsToNextTree(s, bound);
-    nodeType* isolated2 = s.isolated;
-    s.isolated = nullptr;
-    ++s.nextTree;
-    pruneAndRecurse(s, hp, bound);
-    --s.nextTree;
-    freeIsolated(&s.isolated, nullptr);
-    s.isolated = isolated2;
-    cleanUp(&hp);
+    nextTreeOrDone(
+        s, bound, [&] { checkAcyclic(s, bound); },
+        [&](headPairType& hp, int b) { pruneAndRecurse(s, hp, b); });
 }
 
 bool siblingIsDummy(const Context& c, nodeType* v) {

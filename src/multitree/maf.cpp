@@ -34,21 +34,8 @@ void reportForest(Search& s) {
 
 // The forest agrees with the current tree: next tree, or a solution.
 void treeDone(Search& s, int bound) {
-    Context& c = s.c;
-    if (multi::exploredBefore(s)) return;
-    if (s.nextTree >= c.numTrees) {
-        reportForest(s);
-        return;
-    }
-    headPairType hp = multi::carryCutsToNextTree(s, bound);
-    nodeType* isolated2 = s.isolated;
-    s.isolated = nullptr;
-    ++s.nextTree;
-    pruneAndRecurse(s, hp, bound);
-    --s.nextTree;
-    freeIsolated(&s.isolated, nullptr);
-    s.isolated = isolated2;
-    cleanUp(&hp);
+    nextTreeOrDone(
+        s, bound, [&] { reportForest(s); }, [&](headPairType& hp, int b) { pruneAndRecurse(s, hp, b); });
 }
 
 // Deletes a first-forest leaf and cuts its counterpart off forest 2.
