@@ -62,14 +62,10 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
 
     bool seen[kFlagCount] = {};
     bool against = false;
-    std::string positional;
-    int positionals = 0;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg.rfind("--", 0) != 0) {
-            if (++positionals > 1)
-                inputErrorf("Unexpected argument '%s': give one tree file.\n", arg.c_str());
-            positional = arg;
+            o.trees.push_back(arg);
             continue;
         }
         const int f = flagIndex(arg.c_str());
@@ -128,7 +124,6 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
     if (!o.pairwise && !against) inputError("Batch mode needs --pairwise or --against.");
     if (o.pairwise && o.prep.root == TreePrep::Root::Best)
         inputError("--root best works only with --against: the reference tree stays as rooted.");
-    if (positionals == 0) inputError("Batch mode needs a tree file.");
-    o.trees = positional;
+    if (o.trees.empty()) inputError("Batch mode needs a tree file.");
     return o;
 }

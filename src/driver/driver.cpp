@@ -71,6 +71,19 @@ void solvePace(Context& c) {
     printPaceForest(c, multi::mafForest(c));
 }
 
+// A polytomy resolved to the left gives the number of one resolution, which
+// one line on standard error says (standard output stays as it was); with
+// --soft-polytomies, which reads them as uncertainty, nothing is said.
+void notePolytomies(const Context& c, int count) {
+    if (count == 0 || c.options.softPolytomies) return;
+    const bool one = count == 1;
+    std::fprintf(stderr, "%d %s with more than two children %s resolved to the left%s\n", count,
+                 one ? "vertex" : "vertices", one ? "is" : "are",
+                 c.job == kLB || c.options.pace ? "."
+                 : one                          ? "; --soft-polytomies reads it as uncertainty."
+                                                : "; --soft-polytomies reads them as uncertainty.");
+}
+
 // --root best: the second tree rooted on each of its branches in turn, the
 // job then run in full on the first rooting with the least number.
 void runBestRooting(Context& c, Job job, const std::string& text) {
@@ -81,6 +94,7 @@ void runBestRooting(Context& c, Job job, const std::string& text) {
         leastOverRootings(trees[0], trees[1], job, nullptr, nullptr, soft ? soft::pairNumber : nullptr, soft);
     std::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
     loadTrees(c, trees[0] + "\n" + best.rooted + "\n");
+    notePolytomies(c, countPolytomies(trees[0]) + countPolytomies(best.rooted));
     if (soft && soft::anyPolytomy(c))
         soft::runJob(c, job);
     else
@@ -167,6 +181,7 @@ int run(Context& c, int argc, char** argv) {
         runBestRooting(c, job, text);
     } else {
         loadTrees(c, text);
+        notePolytomies(c, countPolytomies(text));
         if (solveLoaded(c, job, noILP, timeBound)) return 0;
     }
     c.lca.release();

@@ -212,7 +212,8 @@ Table loadTable(const fs::path& file) {
             Check ch;
             ch.kind = f[k].substr(0, eq);
             std::string raw = eq == std::string::npos ? "" : f[k].substr(eq + 1);
-            static const std::set<std::string> kinds{"golden", "first", "only", "contains", "lines", "todo"};
+            static const std::set<std::string> kinds{"golden", "first",  "only", "contains",
+                                                     "lines",  "stderr", "todo"};
             if (kinds.count(ch.kind) == 0 || !unescape(raw, ch.text)) {
                 err("bad check '" + f[k] + "'");
                 ok = false;
@@ -580,7 +581,10 @@ TEST_P(CliCase, Run) {
                            << clip(r.out) << "\nstderr:\n"
                            << clip(r.err);
     EXPECT_EQ(r.status, c.status) << "stdout:\n" << clip(r.out) << "\nstderr:\n" << clip(r.err);
-    EXPECT_EQ(r.err, "") << "the program writes only to standard output";
+    std::string wantErr;
+    for (const auto& ch : c.checks)
+        if (ch.kind == "stderr") wantErr = ex.expand(ch.text) + "\n";
+    EXPECT_EQ(r.err, wantErr) << "standard error";
 
     for (const auto& ch : c.checks) {
         std::string text = ex.expand(ch.text);

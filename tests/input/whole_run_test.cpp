@@ -186,7 +186,7 @@ TEST(WholeRun, NexusAndPaceFilesAnswerAsTheirNewickEquivalents) {
             EXPECT_EQ(a.status, 0) << file << " " << option << "\n" << a.out;
             EXPECT_EQ(a.status, b.status) << file << " " << option;
             EXPECT_EQ(maskTimes(a.out), maskTimes(b.out)) << file << " " << option;
-            EXPECT_EQ(a.err, "");
+            EXPECT_EQ(a.err, b.err) << file << " " << option; // the same polytomy note, if any
         }
     }
 }
