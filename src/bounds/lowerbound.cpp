@@ -120,7 +120,7 @@ int reorder(Context& c, PairStage& s) {
 // without repairing a cycle, is weighed by extra. Returns the MAAF bound.
 //
 // A level below the answer holds no acyclic forest however it is searched,
-// so the search starts at the number the forest search finds for the
+// so the search starts at the number the forest value search finds for the
 // distinct trees, and each level is first tested as the single-answer search
 // does (cherries of distance 3 branch two ways, the first forest ends it);
 // only the level that succeeds is searched again visiting every forest. The

@@ -16,7 +16,7 @@ extern "C" void onInterrupt(int) { stopRequested = 1; }
 // answer (cuts: rSPR distance, hybridization number, size of an MAF/MAAF).
 long long provenLowerBound(const Context& c) {
     if (c.numTrees == 2) return c.provenFinished + c.provenCurrent;
-    // Three or more trees: the forest search keeps its proven number of
+    // Three or more trees: the forest value search keeps its proven number of
     // trees less one, and a deepening stopped at a bound raises it to that
     // bound (it failed at every bound below, or started there).
     return c.provenCurrent;

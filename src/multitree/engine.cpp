@@ -37,7 +37,7 @@ void searchLevel(Search& s, headPairType* hp, Job job) {
 }
 
 // What a deepening stopped by its deadline has proven: every bound below
-// the one it was searching failed (or lies below the forest search's
+// the one it was searching failed (or lies below the forest value search's
 // number, where it started).
 template <class Run>
 void provingBounds(Search& s, Run run) {
@@ -50,7 +50,7 @@ void provingBounds(Search& s, Run run) {
 }
 
 // Deepens the job's search until it succeeds. Every bound below the job's
-// number fails, so the deepening starts there, from the forest search's
+// number fails, so the deepening starts there, from the forest value search's
 // number (plain or acyclic): the first forest met is the one deepening from
 // 0 meets. Returns the bound that succeeded.
 int deepen(Context& c, Job job) {

@@ -1,5 +1,5 @@
 // The multi-tree engine's entries: the jobs on three or more trees. The
-// numbers (rSPRDist, HN) come from the forest search of value/forest.h; MAF,
+// numbers (rSPRDist, HN) come from the forest value search of value/forest.h; MAF,
 // MAFs, MAAF and MAAFs deepen the multi-tree searches (maf.h, maaf.h) from
 // that number, one search per bound on one pair copied once from trees 1
 // and 0, until a search succeeds; the searches print their own results.
@@ -24,7 +24,7 @@ LeafGroups mafForest(Context& c);
 // The lower bounds' MAAF stage on the first c.numTrees trees: the least
 // bound from `start` at which they have an acyclic agreement forest. Each
 // level is first tested as the single-answer search tests it (the first
-// forest ends it), except `exact`, the number the forest search found, which
+// forest ends it), except `exact`, the number the forest value search found, which
 // needs no test; the level that succeeds is searched again visiting every
 // acyclic forest, and each one reached without extra splits (components of
 // the search's own) goes to visit. Returns the bound.

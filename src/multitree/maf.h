@@ -1,5 +1,5 @@
 // The multi-tree search for maximum agreement forests of three or more trees
-// (jobs MAF and MAFs; the number alone comes from the forest search of
+// (jobs MAF and MAFs; the number alone comes from the forest value search of
 // value/forest.h). Its results are effects: s.found, the solution blocks on
 // standard output and, for MAFs, the memo entries.
 #pragma once

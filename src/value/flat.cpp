@@ -46,28 +46,6 @@ void FlatWork::sizeWork(int n, int t, int V) {
     used_.assign(n, 0);
 }
 
-void FlatWork::computeRootsOf(const FlatForests& s, int j) {
-    const int* par = parentsOf(s, j);
-    int* root = root_.data() + static_cast<size_t>(j) * V_;
-    ++stampNow_;
-    for (int x = 0; x < n_; ++x) {
-        if (!s.alive[x]) continue;
-        scratch_.clear();
-        int v = x;
-        while (stamp_[v] != stampNow_ && par[v] != kNone) {
-            scratch_.push_back(v);
-            v = par[v];
-        }
-        const int r = stamp_[v] == stampNow_ ? root[v] : v;
-        stamp_[v] = stampNow_;
-        root[v] = r;
-        for (int u : scratch_) {
-            stamp_[u] = stampNow_;
-            root[u] = r;
-        }
-    }
-}
-
 void FlatWork::sortByClass(const FlatForests& s) {
     order_.clear();
     for (int x = 0; x < n_; ++x)

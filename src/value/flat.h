@@ -1,4 +1,4 @@
-// The flat-forest view that the forest search (forest_solver.h) and the soft
+// The flat-forest view that the forest value search (forest_solver.h) and the soft
 // search (soft_solver.h) share. Both keep one forest per input tree over the
 // same leaves 0..n-1 as arrays indexed by vertex, forest j at [j * V,
 // (j + 1) * V), leaves first and inner vertices above them, so that a
@@ -112,7 +112,7 @@ protected:
         for (int j = 0; j < t_; ++j) computeRootsOf(s, j);
     }
     // The same for forest j alone, after cuts in it.
-    void computeRootsOf(const FlatForests& s, int j);
+    inline void computeRootsOf(const FlatForests& s, int j);
 
     // The lowest common ancestor of a and c in the forest with parents par,
     // kNone when they lie in different components.
@@ -163,21 +163,21 @@ protected:
     // leaves of a split cherry one is alone; over a matching of such pairs,
     // each alone leaf adds a tree to its class unless every leaf of the
     // class is alone, which needs two pairs: at least half of the matching
-    // counts. False when
-    // they exceed k; records a split cherry (splitX_, splitY_) for the
-    // branching. mate(f, x) is the other leaf of a cherry of forest f with
-    // leaf x (a vertex with exactly these two children), else anything
-    // that is not a leaf.
-    template <class Mate>
-    bool cherryBounds(const FlatForests& s, int k, Mate mate) {
+    // counts. False when they exceed k; records a split cherry (splitX_,
+    // splitY_) for the branching. mateIn(f) gives for forest f the function
+    // that maps leaf x to the other leaf of a cherry of f with x (a vertex
+    // with exactly these two children), else to anything that is no leaf.
+    template <class MateIn>
+    bool cherryBounds(const FlatForests& s, int k, MateIn mateIn) {
         int bound = 0;
         hitting_.clear();
         splitX_ = splitY_ = kNone;
         for (int i = 0; i < t_; ++i) {
+            const auto mate = mateIn(i);
             int split = 0;
             for (int x = 0; x < n_; ++x) {
                 if (!s.alive[x]) continue;
-                const int y = mate(i, x);
+                const int y = mate(x);
                 if (y < 0 || y >= n_ || y < x) continue;
                 for (int j = 0; j < t_; ++j) {
                     const int* root = rootsOf(j);
@@ -206,5 +206,27 @@ private:
     // classes_, classOf_ and the leaves alone in theirs (lone_).
     void sortByClass(const FlatForests& s);
 };
+
+inline void FlatWork::computeRootsOf(const FlatForests& s, int j) {
+    const int* par = parentsOf(s, j);
+    int* root = root_.data() + static_cast<size_t>(j) * V_;
+    ++stampNow_;
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x]) continue;
+        scratch_.clear();
+        int v = x;
+        while (stamp_[v] != stampNow_ && par[v] != kNone) {
+            scratch_.push_back(v);
+            v = par[v];
+        }
+        const int r = stamp_[v] == stampNow_ ? root[v] : v;
+        stamp_[v] = stampNow_;
+        root[v] = r;
+        for (int u : scratch_) {
+            stamp_[u] = stampNow_;
+            root[u] = r;
+        }
+    }
+}
 
 } // namespace value

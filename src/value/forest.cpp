@@ -1,4 +1,4 @@
-// The forest search's entries and problems: the input trees as flat arrays,
+// The forest value search's entries and problems: the input trees as flat arrays,
 // their restrictions, and the split at clusters common to all trees, with
 // the bottom-up search (forest_merges.h) tried first where it suits. The
 // search itself, and why its rules hold, is in forest_search.cpp.

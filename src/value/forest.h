@@ -1,4 +1,4 @@
-// The forest search (ForestValueSolver, forest_solver.h): the fewest trees of
+// The forest value search (ForestValueSolver, forest_solver.h): the fewest trees of
 // an agreement forest of all input trees at once, and one forest that
 // attains it, for any number of trees. It serves the jobs that want the
 // number (rSPRDist and HN with three or more trees, the starting bound of

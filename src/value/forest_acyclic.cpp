@@ -1,4 +1,4 @@
-// The acyclic mode of the forest search (the hybridization number of
+// The acyclic mode of the forest value search (the hybridization number of
 // several trees, see fewestAcyclicTrees). The search
 // finds agreement forests that an acyclic forest may refine: every acyclic
 // forest below a node splits the blocks of some forest below it. Finished

@@ -1,4 +1,4 @@
-// The lower bounds of the forest search: the split cherries and classes of
+// The lower bounds of the forest value search: the split cherries and classes of
 // the flat view (flat.h), and the pairwise bounds, which ask the pair search
 // (pair.h) how many cuts a component of forest 0 needs against another
 // forest. The pair search costs far more than a node, so its answers are
@@ -16,11 +16,10 @@ namespace value {
 // Whether the bounds allow a forest of at most k trees below s; records a
 // split cherry (splitX_, splitY_; kNone when none) for the branching.
 bool ForestValueSolver::withinBounds(State& s, int k) {
-    const auto mate = [&](int i, int x) {
-        const F f = forest(s, i);
-        return f.par[x] == kNone ? kNone : f.sibling(x);
+    const auto mateIn = [&](int i) {
+        return [f = forest(s, i)](int x) { return f.par[x] == kNone ? kNone : f.sibling(x); };
     };
-    return cherryBounds(s, k, mate) && !pairsExceed(s, k);
+    return cherryBounds(s, k, mateIn) && !pairsExceed(s, k);
 }
 
 // The fewest trees of a forest of any two of the trees: a lower bound, from

@@ -1,4 +1,4 @@
-// The free cuts of the forest search: the edges that every agreement forest
+// The free cuts of the forest value search: the edges that every agreement forest
 // below a node cuts, found from one walk of each forest with random leaf
 // weights and confirmed by counting. Cutting them costs nothing and keeps
 // every agreement forest, so both modes make them at every node (up to

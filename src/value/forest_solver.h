@@ -1,9 +1,9 @@
-// The solver of the forest search (the value search over any number of
+// The solver of the forest value search (the value search over any number of
 // trees; forest.h says what it answers) and its state. Its parts:
 // forest_search.cpp (the rules, the node and the branchings, and why they
 // keep a smallest forest), forest_cuts.cpp (the cuts every agreement forest
 // makes), forest_bounds.cpp (the lower bounds, the pairwise ones by the pair
-// search), forest_split.cpp (pieces and common clusters solved apart) and
+// value search), forest_split.cpp (pieces and common clusters solved apart) and
 // forest_acyclic.cpp (the acyclic mode). One object holds every buffer, so
 // that a node allocates nothing: the states of the search live in stack_,
 // one per depth, and each walk reuses its own vector.

@@ -1,4 +1,4 @@
-// Splitting a node of the forest search into parts solved apart:
+// Splitting a node of the forest value search into parts solved apart:
 // independent pieces and clusters common to all forests. Both keep the
 // number exact and one smallest forest, for plain agreement forests of any
 // number of trees; neither serves the acyclic or the enumerating jobs.

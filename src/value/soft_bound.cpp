@@ -71,9 +71,11 @@ int SoftValueSolver::greedyBound(const State& s, int ci, int cj, bool defer) {
         }
         if (!ok) return kNoForest;
         if (g.aliveCount == 0) break;
-        leafParents(g, forest(g, ci), candidates_);
+        const F fi = forest(g, ci);
+        F fj = forest(g, cj);
+        leafParents(g, fi, candidates_);
         if (marks) {
-            const int forced = forcedRound(g, ci, cj);
+            const int forced = forcedRound(g, fi, fj, cj);
             if (forced < 0) return kNoForest;
             if (forced == 0) {
                 marks = false;
@@ -82,16 +84,16 @@ int SoftValueSolver::greedyBound(const State& s, int ci, int cj, bool defer) {
             continue;
         }
         Round r;
-        chooseRound(g, ci, cj, defer, r);
+        chooseRound(g, fi, fj, cj, defer, r);
         if (r.kind == Round::None) break;
-        lost += applyRound(g, ci, cj, r);
+        lost += applyRound(g, fi, fj, r);
     }
     return g.finished + g.live[cj] - lost;
 }
 
 // The leaves of polytomy v of fi below the vertices of fj (count_, stamped
 // mark); whether two share a component.
-bool SoftValueSolver::spreadBelow(const F& fi, const F& fj, int v, int mark) {
+inline bool SoftValueSolver::spreadBelow(const F& fi, const F& fj, int v, int mark) {
     bool shared = false;
     for (int a = fi.fc[v]; a != kNone; a = fi.ns[a]) {
         stamp_[a] = mark;
@@ -114,9 +116,7 @@ bool SoftValueSolver::spreadBelow(const F& fi, const F& fj, int v, int mark) {
 // component with both kept, everything between them goes; of a polytomy
 // whose leaves are apart in cj, all but the kept one are alone. 1 when one
 // was taken, 0 when there is none, -1 when the node has no forest.
-int SoftValueSolver::forcedRound(State& g, int ci, int cj) {
-    const F fi = forest(g, ci);
-    const F fj = forest(g, cj);
+inline int SoftValueSolver::forcedRound(State& g, const F& fi, const F& fj, int cj) {
     for (int v : candidates_) {
         bool forced = false, none = false;
         if (fi.deg[v] == 2) {
@@ -156,9 +156,7 @@ int SoftValueSolver::forcedRound(State& g, int ci, int cj) {
 
 // The cheapest round of the candidates into r (the first of the cheapest
 // kind; with defer, the search goes on past the first round found).
-void SoftValueSolver::chooseRound(State& g, int ci, int cj, bool defer, Round& r) {
-    const F fi = forest(g, ci);
-    const F fj = forest(g, cj);
+inline void SoftValueSolver::chooseRound(State& g, const F& fi, const F& fj, int cj, bool defer, Round& r) {
     // Only two forests: the exchange needs a and c siblings in the others.
     const bool pair = t_ == 2;
     for (int v : candidates_) {
@@ -192,7 +190,7 @@ void SoftValueSolver::chooseRound(State& g, int ci, int cj, bool defer, Round& r
 
 // A Pair or Shallow round at polytomy v of fi whose leaves spread below fj
 // as spreadBelow stamped them with mark, into r when it is cheaper.
-void SoftValueSolver::pairRound(const F& fi, const F& fj, int v, int mark, Round& r) {
+inline void SoftValueSolver::pairRound(const F& fi, const F& fj, int v, int mark, Round& r) {
     auto below = [&](int u) { return stamp_[u] == mark ? count_[u] : 0; };
     for (int a = fi.fc[v]; a != kNone && r.kind > Round::Pair; a = fi.ns[a]) {
         int w = fj.par[a];
@@ -224,9 +222,7 @@ void SoftValueSolver::pairRound(const F& fi, const F& fj, int v, int mark, Round
 }
 
 // Takes round r on g; returns the blocks it may lose (see greedyBound).
-int SoftValueSolver::applyRound(State& g, int ci, int cj, const Round& r) {
-    const F fi = forest(g, ci);
-    F fj = forest(g, cj);
+inline int SoftValueSolver::applyRound(State& g, const F& fi, F& fj, const Round& r) {
     auto cutAt = [&](int u, int down) {
         group_.clear();
         for (int x = fj.fc[u]; x != kNone; x = fj.ns[x])

@@ -298,13 +298,14 @@ bool SoftValueSolver::settle(State& s) {
 // the greedy rounds of each pair of forests. Records a cherry split across
 // components (splitX_, splitY_), kNone when none.
 bool SoftValueSolver::withinBounds(State& s, int k) {
-    const auto mate = [&](int i, int x) {
-        const F f = forest(s, i);
-        const int p = f.par[x];
-        if (p == kNone || f.deg[p] != 2) return kNone;
-        return f.fc[p] == x ? f.ns[x] : f.fc[p];
+    const auto mateIn = [&](int i) {
+        return [f = forest(s, i)](int x) {
+            const int p = f.par[x];
+            if (p == kNone || f.deg[p] != 2) return kNone;
+            return f.fc[p] == x ? f.ns[x] : f.fc[p];
+        };
     };
-    if (!cherryBounds(s, k, mate)) return false;
+    if (!cherryBounds(s, k, mateIn)) return false;
     for (int j = 1; j < t_; ++j)
         if (greedyBound(s, 0, j, true) > k || greedyBound(s, j, 0, true) > k) return false;
     return true;
@@ -411,21 +412,6 @@ bool SoftValueSolver::polytomyBranching(State& s, int b, int v, std::vector<Bran
         }
     }
     return false;
-}
-
-// The vertices of f whose children are all leaves, into out.
-void SoftValueSolver::leafParents(const State& s, const F& f, std::vector<int>& out) {
-    out.clear();
-    ++stampNow_;
-    for (int x = 0; x < n_; ++x) {
-        if (!s.alive[x]) continue;
-        const int v = f.par[x];
-        if (v == kNone || stamp_[v] == stampNow_) continue;
-        stamp_[v] = stampNow_;
-        bool leavesOnly = true;
-        for (int y = f.fc[v]; y != kNone && leavesOnly; y = f.ns[y]) leavesOnly = y < n_;
-        if (leavesOnly) out.push_back(v);
-    }
 }
 
 void SoftValueSolver::chooseBranching(State& s, std::vector<Branch>& out) {

@@ -21,7 +21,7 @@
 // Why each rule and branching keeps what it must is in soft_search.cpp; the
 // bound is in soft_bound.cpp, the view on one forest in soft_view.h. The
 // parents, leaves and the steps that read only them are the flat-forest
-// view the forest search shares (flat.h).
+// view the forest value search shares (flat.h).
 #pragma once
 
 #include <cstdint>
@@ -120,15 +120,18 @@ private:
     bool settle(State& s);
     bool withinBounds(State& s, int k);
     int pathLength(State& s, int j, int a, int c);
-    // The greedy bound (soft_bound.cpp).
+    // The greedy bound (soft_bound.cpp; the steps declared inline are
+    // defined there only, so that each folds into the bound as one function).
+    // The rounds read forest ci (fi) and cut forest cj (fj) of g.
     struct Round;
     int greedyBound(const State& s, int ci, int cj, bool defer);
-    bool spreadBelow(const F& fi, const F& fj, int v, int mark);
-    int forcedRound(State& g, int ci, int cj);
-    void chooseRound(State& g, int ci, int cj, bool defer, Round& r);
-    void pairRound(const F& fi, const F& fj, int v, int mark, Round& r);
-    int applyRound(State& g, int ci, int cj, const Round& r);
-    void leafParents(const State& s, const F& f, std::vector<int>& out);
+    inline bool spreadBelow(const F& fi, const F& fj, int v, int mark);
+    inline int forcedRound(State& g, const F& fi, const F& fj, int cj);
+    inline void chooseRound(State& g, const F& fi, const F& fj, int cj, bool defer, Round& r);
+    inline void pairRound(const F& fi, const F& fj, int v, int mark, Round& r);
+    inline int applyRound(State& g, const F& fi, F& fj, const Round& r);
+    // The vertices of f whose children are all leaves, into out (soft_view.h).
+    inline void leafParents(const State& s, const F& f, std::vector<int>& out);
     void chooseBranching(State& s, std::vector<Branch>& out);
     bool polytomyBranching(State& s, int b, int v, std::vector<Branch>& out);
     void apply(State& s, const Branch& b);

@@ -1,6 +1,7 @@
 // One forest of a state of the soft search (soft_solver.h) seen through its
 // arrays, with the operations every step of the search and of its bound is
-// made of. Private to the search's files.
+// made of, and the walk both the branching and the bound start from.
+// Private to the search's files.
 #pragma once
 
 #include <vector>
@@ -111,5 +112,21 @@ struct SoftValueSolver::F {
         push(u, g);
     }
 };
+
+// The vertices of f whose children are all leaves, into out: the
+// candidates of the branching and of the bound's rounds.
+inline void SoftValueSolver::leafParents(const State& s, const F& f, std::vector<int>& out) {
+    out.clear();
+    ++stampNow_;
+    for (int x = 0; x < n_; ++x) {
+        if (!s.alive[x]) continue;
+        const int v = f.par[x];
+        if (v == kNone || stamp_[v] == stampNow_) continue;
+        stamp_[v] = stampNow_;
+        bool leavesOnly = true;
+        for (int y = f.fc[v]; y != kNone && leavesOnly; y = f.ns[y]) leavesOnly = y < n_;
+        if (leavesOnly) out.push_back(v);
+    }
+}
 
 } // namespace value
