@@ -6,11 +6,12 @@
 # must print nothing new.
 #
 #   bench/same_output.sh OLD_BIN NEW_BIN
-#   T=8 P=6 WORK=/tmp/same_output bench/same_output.sh OLD_BIN NEW_BIN
+#   T=8 P=6 WORK=/tmp/same_output SHARED_DATA=../shared/data bench/same_output.sh OLD_BIN NEW_BIN
 #
 # The corpus: every file under tests/data (the CLI fixtures, real sets,
-# NEXUS and PACE files), the files of ../shared/data (beside the project;
-# left out when missing; of tree-child-code one file in 40), and sets written
+# NEXUS and PACE files), the files of ../shared/data (beside the project, or
+# SHARED_DATA; left out when missing; of tree-child-code one file in 40),
+# and sets written
 # by randtrees (2 to 5 trees of 6 to 30 taxa, and polytomy sets through
 # collapse) into WORK/gen. Each file runs with -HN -MAAF -MAAFs -rSPRDist
 # -MAF -MAFs -LB, "-MAF --pace" and "-LB 0"; the polytomy sets, the gene-tree
@@ -31,7 +32,7 @@ old="$(realpath "$1")"
 new="$(realpath "$2")"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-shared="$root/../shared/data"
+shared="${SHARED_DATA:-$root/../shared/data}"
 work="${WORK:-/tmp/same_output}"
 T="${T:-8}"
 P="${P:-6}"
