@@ -93,9 +93,10 @@ runone() {
     local key="$1" f="$2" args="$3" bin="$4" dir="$5"
     local o="$dir/$key"
     [ -f "$o" ] && return 0
+    exec 2>/dev/null # this shell's notes on runs stopped by the output cap
     # shellcheck disable=SC2086
     (cd /tmp && ulimit -f 20000 && timeout "$T" "$bin" $args "$f" </dev/null >"$o.raw" 2>"$o.err"
-     printf '\nrc=%s\n' "$?" >>"$o.raw") 2>/dev/null
+     printf '\nrc=%s\n' "$?" >>"$o.raw")
     mask <"$o.raw" >"$o"
     rm -f "$o.raw"
 }
