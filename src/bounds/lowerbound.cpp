@@ -10,10 +10,9 @@
 #include "bounds/simplegraph.h"
 #include "core/common.h"
 #include "input/loader.h"
-#include "multitree/frame.h"
-#include "multitree/maaf.h"
-#include "multitree/value.h"
-#include "twotree/driver2.h"
+#include "multitree/engine.h"
+#include "twotree/engine.h"
+#include "value/forest.h"
 
 namespace {
 
@@ -116,55 +115,25 @@ int reorder(Context& c, PairStage& s) {
     return static_cast<int>(std::count(s.same.begin(), s.same.end(), 0));
 }
 
-// One run of the multi-tree search at c.gBound; reports and releases what a
-// faulty run leaves on the isolated list.
-void searchLevel(Context& c, headPairType* hp, Job search) {
-    c.found = 0;
-    c.nextTree = 2;
-    multi::beginMultiSearch(c, search);
-    multi::distance(c, hp, c.gBound);
-    multi::releaseLeftovers(c);
-}
-
-void ignoreForest(Context&) {}
-
 // The MAAF search over the distinct trees from the largest pairwise number
 // upward; every acyclic forest of the first level that has one, reached
-// without repairing a cycle, lowers globalLB. Returns the MAAF bound.
+// without repairing a cycle, is weighed by extra. Returns the MAAF bound.
 //
 // A level below the answer holds no acyclic forest however it is searched,
-// so the search starts at the number the value search finds for the
+// so the search starts at the number the forest value search finds for the
 // distinct trees, and each level is first tested as the single-answer search
 // does (cherries of distance 3 branch two ways, the first forest ends it);
 // only the level that succeeds is searched again visiting every forest. The
 // forests and the report are those of visiting every forest at every level.
-int maafBound(Context& c, int start) {
-    const int exact = multi::fewestAcyclicTrees(c) - 1;
+int maafBound(Context& c, int start, LeastExtraValue& extra) {
+    const int exact = value::fewestAcyclicTrees(c) - 1;
     start = std::max(start, exact);
     c.treeArray.resize(c.numTrees);
     for (int i = 0; i < c.numTrees; ++i) c.treeArray[i] = i;
-    c.treeArray2 = {c.numTrees - 1, 0};
     c.hq.head[0] = c.hqq[c.numTrees - 1];
     c.hq.head[1] = c.hqq[0];
-    pairLeaves(c, 0, 1);
-    c.tip = nullptr;
-    multi::beginMultiSearch(c, kMAAFs);
-    headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
-    c.isolated = nullptr;
-    c.globalLB = INT_MAX;
-    for (c.gBound = start;; ++c.gBound) {
-        if (c.gBound != exact) {
-            c.onAcyclicForest = ignoreForest;
-            searchLevel(c, &hp, kHN);
-            if (c.found == 0) continue;
-        }
-        c.onAcyclicForest = recordExtraValue;
-        searchLevel(c, &hp, kMAAFs);
-        if (c.found != 0) break;
-    }
-    c.onAcyclicForest = nullptr;
-    cleanUp(&hp);
-    return c.gBound;
+    const multi::AcyclicForestVisit record = [&](const int* leafSets) { return extra.record(c, leafSets); };
+    return multi::visitAcyclicForests(c, start, exact, record);
 }
 
 } // namespace
@@ -226,10 +195,11 @@ void lowerBound(Context& c, int noILP, int timeBound) {
     auto d = [&s](int i, int j) { return s.pairDist[s.swap[i]][s.swap[j]]; };
     int lb = 0;
     if (c.numTrees > 2) {
-        const int maaf = maafBound(c, s.largest);
+        LeastExtraValue least;
+        const int maaf = maafBound(c, s.largest, least);
         // A search that only ever repaired cyclic forests computed no extra
         // value; the MAAF bound alone holds.
-        const int extra = c.globalLB == INT_MAX ? 0 : c.globalLB;
+        const int extra = least.least == INT_MAX ? 0 : least.least;
         c.end = nowSeconds();
         std::printf("MAAF bound: %d\n", maaf);
         std::printf("Extra bound: %d\n", extra);

@@ -6,7 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/sortall.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ extern "C" void onInterrupt(int) { stopRequested = 1; }
 // answer (cuts: rSPR distance, hybridization number, size of an MAF/MAAF).
 long long provenLowerBound(const Context& c) {
     if (c.numTrees == 2) return c.provenFinished + c.provenCurrent;
-    // Three or more trees: the value search keeps its proven number of
-    // trees less one; a deepening has failed at every bound below gBound
-    // (or started there, from the value search's number).
-    return std::max<long long>(c.provenCurrent, c.gBound);
+    // Three or more trees: the forest value search keeps its proven number of
+    // trees less one, and a deepening stopped at a bound raises it to that
+    // bound (it failed at every bound below, or started there).
+    return c.provenCurrent;
 }
 
 // The forest as the engines print it: each group in the order of tree 0.
@@ -27,7 +27,7 @@ void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
     const bool two = c.numTrees == 2;
     std::printf("\n********** Start of Solution 1 *********\n");
     std::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
-    std::vector<int>& a = c.intArray;
+    std::vector<int> a(c.arraySize);
     int at = 0;
     for (const std::vector<int>& g : forest) {
         const int first = at;
@@ -46,7 +46,7 @@ void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
         // The abandoned search may have left the oracle of its own pair.
         c.lca.release();
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        constructNetMulti(c, 0);
+        constructNetMulti(c, a.data(), 0);
     }
     std::printf("********** End of Solution 1 **********\n\n");
 }

@@ -146,12 +146,10 @@ void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     }
     c.treeArray.resize(numTrees);
     for (int j = 0; j < numTrees; ++j) c.treeArray[j] = j;
-    c.treeArray2 = {numTrees - 1, 0};
     c.hq.head[0] = c.hqq[numTrees - 1];
     c.hq.head[1] = c.hqq[0];
     linkLeavesToNextTree(c, numTrees);
     for (int j = 0; j < numTrees; ++j) postOrder2(c.hqq[j], 1);
-    c.intArray.assign(c.arraySize, 0);
     if (c.memo.init(2 * c.leaves + 1) == 0) outOfMemory("Out of memory.");
 }
 

@@ -10,20 +10,35 @@
 #include "core/fatal.h"
 #include "core/sortall.h"
 #include "input/loader.h"
-#include "multitree/soft_forests.h"
-#include "multitree/soft_solver.h"
+#include "network/builder.h"
 #include "network/files.h"
-#include "network/output.h"
-#include "twotree/driver2.h"
-#include "twotree/mafvalue.h"
+#include "twotree/engine.h"
+#include "value/flat.h"
+#include "value/pair.h"
+#include "value/soft_partitions.h"
+#include "value/soft_solver.h"
 
 namespace soft {
+
+using value::Blocks;
+using value::bottomUp;
+using value::canonical;
+using value::closure;
+using value::isAcyclic;
+using value::isForest;
+using value::kNone;
+using value::polytomies;
+using value::PolyTree;
+using value::Reached;
+using value::resolutions;
+using value::restrictTree;
+using value::SoftValueSolver;
 
 std::vector<PolyTree> contextTrees(const Context& c) {
     if (static_cast<int>(c.numbered.size()) != c.numTrees)
         internalStop("soft: the trees as written are not kept");
     std::vector<PolyTree> trees;
-    for (const std::string& text : c.numbered) trees.push_back(treeFromNumbered(text, c.leaves));
+    for (const std::string& text : c.numbered) trees.push_back(value::treeFromNumbered(text, c.leaves));
     return trees;
 }
 
@@ -52,7 +67,7 @@ std::vector<PolyTree> searchOrder(std::vector<PolyTree> trees) {
 // that many nodes.
 int fewestBlocks(Context& c, const std::vector<PolyTree>& trees, bool progress, Blocks* forest,
                  long long nodeLimit = 0) {
-    Solver s(searchOrder(trees), deadlineOf(c), nullptr);
+    SoftValueSolver s(searchOrder(trees), deadlineOf(c), nullptr);
     s.limitNodes(nodeLimit);
     int k = s.rootBound();
     c.provenCurrent = k - 1;
@@ -75,7 +90,7 @@ int fewestBlocks(Context& c, const std::vector<PolyTree>& trees, bool progress, 
 // (acyclic) forest, so none smaller exists.
 std::vector<Blocks> forestsOf(Context& c, const std::vector<PolyTree>& trees, int k, bool acyclic,
                               bool first) {
-    Solver s(searchOrder(trees), deadlineOf(c), nullptr);
+    SoftValueSolver s(searchOrder(trees), deadlineOf(c), nullptr);
     std::vector<Blocks> out;
     std::set<Blocks> seen;
     s.every(k, [&](const Reached& r) {
@@ -130,7 +145,7 @@ std::string treeText(const Context& c, const PolyTree& t) {
 // The leaf-set line: each group in the order of the first tree, as the
 // engines print it.
 void printGroups(Context& c, const Blocks& blocks) {
-    std::vector<int>& a = c.intArray;
+    std::vector<int> a(c.arraySize);
     for (const std::vector<int>& b : blocks) {
         int at = 0;
         for (int x : b) a[at++] = x + 1;
@@ -154,7 +169,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     keepInputTrees(r);
     std::unordered_map<std::string, int> id;
     for (int i = 0; i + 1 < r.leaves; ++i) id[r.wordList[i]] = i + 1;
-    std::vector<int>& a = r.intArray;
+    std::vector<int> a(r.arraySize);
     int at = 0;
     for (const std::vector<int>& b : blocks) {
         for (int x : b) a[at++] = x == c.leaves - 1 ? r.leaves : id.at(c.wordList[x]);
@@ -164,7 +179,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     if (!r.lca.build(r.hqq, r.total)) outOfMemory("Out of memory.");
     std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
     std::printf("with the minimum number of reticulation vertices is:\n");
-    constructNetMulti(r, 0);
+    constructNetMulti(r, a.data(), 0);
     r.lca.release();
     for (Network& n : r.networks) {
         c.networks.push_back(std::move(n));
@@ -246,14 +261,8 @@ bool binaryPart(const Part& p) {
 // leaves outside it (rho not in it); empty when there is none.
 std::vector<int> smallestCommonCluster(const std::vector<PolyTree>& trees) {
     const int n = trees[0].n;
-    std::vector<uint64_t> key(n);
-    uint64_t x = 0x9e3779b97f4a7c15ULL;
-    for (uint64_t& k : key) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        k = x;
-    }
+    std::vector<uint64_t> key;
+    value::randomKeys(key, n, 0x9e3779b97f4a7c15ULL);
     auto sums = [&](const PolyTree& t, std::vector<uint64_t>& sum, std::vector<int>& size) {
         sum.assign(t.size(), 0);
         size.assign(t.size(), 0);
@@ -305,8 +314,8 @@ std::vector<int> smallestCommonCluster(const std::vector<PolyTree>& trees) {
 }
 
 // A binary tree as the two-tree value search takes it: root at index 0.
-std::vector<twotree::FlatVertex> flatOf(const PolyTree& t) {
-    std::vector<twotree::FlatVertex> out;
+value::FlatTree flatOf(const PolyTree& t) {
+    value::FlatTree out;
     std::vector<std::pair<int, int>> todo{{t.root, -1}};
     while (!todo.empty()) {
         auto [v, parent] = todo.back();
@@ -335,7 +344,7 @@ int valueBlocks(Context& c, const Part& p, bool split) {
     if (cluster.empty()) {
         if (p.trees.size() == 2 && binaryPart(p)) {
             const int cuts =
-                twotree::flatPairValue(flatOf(p.trees[0]), flatOf(p.trees[1]), 1 << 29, false, deadlineOf(c));
+                value::flatPairValue(flatOf(p.trees[0]), flatOf(p.trees[1]), 1 << 29, false, deadlineOf(c));
             if (cuts >= 0) return cuts + 1;
         }
         return fewestBlocks(c, p.trees, false, nullptr);
@@ -435,7 +444,7 @@ Blocks acyclicForest(Context& c, const Part& p, bool report, int& number) {
 // distance are solved: the bound of the whole at the search's root (only
 // when there is a limit; it costs a node).
 void provenAtRoot(Context& c, const std::vector<PolyTree>& trees) {
-    if (c.deadline.on()) c.provenCurrent = Solver(trees, deadlineOf(c), nullptr).rootBound() - 1;
+    if (c.deadline.on()) c.provenCurrent = SoftValueSolver(trees, deadlineOf(c), nullptr).rootBound() - 1;
 }
 
 // The hybridization number of part p (two trees), the clusters split off;
@@ -564,7 +573,6 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
 
 // Three or more trees, printed as the multi-tree engine prints its jobs.
 void moreTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
-    c.index2 = 1;
     Blocks one;
     const int blocks = fewestBlocks(c, trees, false, job == kMAF ? &one : nullptr);
     if (!isAcyclicJob(job)) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/netgraph.h"
+#include "core/network.h"
 
 // A rectangular cladogram of a spanning tree of the network, root at the left
 // and one row per taxon with its label at the right. The tree keeps one

@@ -7,7 +7,7 @@
 #include "core/job.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace twotree {
 

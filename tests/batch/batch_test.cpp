@@ -26,7 +26,7 @@
 #include "input/loader.h"
 #include "input/treeprep.h"
 #include "oracle/toolrun.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 namespace {
 

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "timemask.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -487,38 +489,9 @@ std::vector<std::string> childEnv(int expectedStatus) {
 
 // ------------------------------------------------------------------ checking
 
-// Replaces the elapsed-time figures with a placeholder; the golden files keep
-// the placeholder, but real figures in them are masked alike.
-std::string maskTimes(const std::string& text) {
-    static const char* const prefixes[] = {"Elapsed time: ", "Time so far: ", "Time: "};
-    std::istringstream in(text);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        for (const char* p : prefixes) {
-            if (line.rfind(p, 0) == 0) {
-                line = std::string(p) + kTimePlaceholder;
-                break;
-            }
-        }
-        // "<head>N<tail>" lines
-        static const std::pair<const char*, const char*> framed[] = {
-            {"*** Total time: ", " ***"},
-            {"Total time: ", "(s)"},
-            {"Time spent on computing the rMAAF bound: ", "(s)"},
-        };
-        for (const auto& [head, tailText] : framed) {
-            const std::string total = head, tail = tailText;
-            if (line.rfind(total, 0) == 0 && line.size() >= total.size() + tail.size() &&
-                line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-                line = total + kTimePlaceholder + tail;
-                break;
-            }
-        }
-        out += line;
-        if (!in.eof()) out += '\n';
-    }
-    return out;
-}
+// The elapsed-time figures become a placeholder; the golden files keep the
+// placeholder, but real figures in them are masked alike.
+std::string maskTimes(const std::string& text) { return testutil::maskTimes(text, kTimePlaceholder); }
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
