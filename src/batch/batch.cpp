@@ -33,6 +33,7 @@
 #include "batch/solve.h"
 #include "batch/table.h"
 #include "core/fatal.h"
+#include "core/output.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treefiles.h"
@@ -149,7 +150,7 @@ public:
     TableOut(const std::string& file, long long keepBytes, const RunRecord* record)
         : name_(file.empty() ? "standard output" : file) {
         if (file.empty()) {
-            std::fflush(stdout);
+            out::flush();
             savedStdout_ = dup(1);
             if (savedStdout_ >= 0) {
                 const int fd = dup(savedStdout_);
@@ -170,7 +171,7 @@ public:
     ~TableOut() {
         if (fp_ != nullptr) std::fclose(fp_);
         if (savedStdout_ >= 0) {
-            std::fflush(stdout);
+            out::flush();
             dup2(savedStdout_, 1);
             close(savedStdout_);
         }

@@ -9,6 +9,7 @@
 #include "bounds/ilp.h"
 #include "bounds/simplegraph.h"
 #include "core/common.h"
+#include "core/output.h"
 #include "input/loader.h"
 #include "multitree/engine.h"
 #include "twotree/engine.h"
@@ -79,8 +80,8 @@ void pairwiseNumbers(Context& c, PairStage& s) {
         for (int j = i + 1; j < K; ++j) {
             const int d = pairHybridizationNumber(c, i, j);
             s.pairDist[i][j] = s.pairDist[j][i] = d;
-            std::printf("The distance between tree %d and tree %d is %d\n", i, j, d);
-            std::fflush(stdout);
+            out::printf("The distance between tree %d and tree %d is %d\n", i, j, d);
+            out::flush();
             if (d > s.largest) {
                 s.largest = d;
                 s.first = i;
@@ -186,10 +187,10 @@ void lowerBound(Context& c, int noILP, int timeBound) {
     pairwiseNumbers(c, s);
     const int upB = quickUpperBound(s.pairDist);
     c.numTrees = reorder(c, s);
-    std::printf("#leaves: %d\n", c.leaves);
-    std::printf("#trees: %d.  #different trees: %d.\n\n", K, c.numTrees);
-    std::printf("A quick upper bound on the reticulation number: %d\n\n", upB);
-    std::fflush(stdout);
+    out::printf("#leaves: %d\n", c.leaves);
+    out::printf("#trees: %d.  #different trees: %d.\n\n", K, c.numTrees);
+    out::printf("A quick upper bound on the reticulation number: %d\n\n", upB);
+    out::flush();
 
     // d(i, j) by position
     auto d = [&s](int i, int j) { return s.pairDist[s.swap[i]][s.swap[j]]; };
@@ -201,35 +202,35 @@ void lowerBound(Context& c, int noILP, int timeBound) {
         // value; the MAAF bound alone holds.
         const int extra = least.least == INT_MAX ? 0 : least.least;
         c.end = nowSeconds();
-        std::printf("MAAF bound: %d\n", maaf);
-        std::printf("Extra bound: %d\n", extra);
+        out::printf("MAAF bound: %d\n", maaf);
+        out::printf("Extra bound: %d\n", extra);
         lb = maaf + extra;
-        std::printf("*** rMAAF bound: %d ***\n", lb);
+        out::printf("*** rMAAF bound: %d ***\n", lb);
     } else {
         c.end = nowSeconds();
-        std::printf("*** MAAF bound: %d ***\n", s.largest);
+        out::printf("*** MAAF bound: %d ***\n", s.largest);
     }
-    std::printf("Time spent on computing the rMAAF bound: %ld(s)\n\n", c.end - c.start);
-    std::fflush(stdout);
-    std::printf("Elapsed time: %ld\n", c.end - c.start);
+    out::printf("Time spent on computing the rMAAF bound: %ld(s)\n\n", c.end - c.start);
+    out::flush();
+    out::printf("Elapsed time: %ld\n", c.end - c.start);
 
     if (c.numTrees > 2 && noILP == 0) {
         if (c.numTrees == 3) {
             const int rh = rhBoundThree(d(0, 1), d(0, 2), d(1, 2));
-            std::printf("*** RH bound: %d ***\n", rh);
+            out::printf("*** RH bound: %d ***\n", rh);
             lb = std::max(lb, rh);
         } else {
-            std::printf("Initial r = %d\n", lb);
-            std::fflush(stdout);
+            out::printf("Initial r = %d\n", lb);
+            out::flush();
             PositionDistances pos(c.numTrees, std::vector<int>(c.numTrees, 0));
             for (int i = 0; i < c.numTrees; ++i)
                 for (int j = 0; j < c.numTrees; ++j)
                     if (i != j) pos[i][j] = d(i, j);
             lb = std::max(lb, rhBound(pos, lb, timeBound));
         }
-        std::printf("\n*** Final lower bound: %d ***\n\n", lb);
+        out::printf("\n*** Final lower bound: %d ***\n\n", lb);
     }
     c.end = nowSeconds();
-    std::printf("Total time: %ld(s)\n", c.end - c.start);
-    std::fflush(stdout);
+    out::printf("Total time: %ld(s)\n", c.end - c.start);
+    out::flush();
 }

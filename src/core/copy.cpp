@@ -10,6 +10,7 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/output.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ nodeType* copyOf(nodeType* p) {
 }
 
 [[noreturn]] void badChildren(bool flush) {
-    if (flush) std::fflush(stdout);
+    if (flush) out::flush();
     internalStop("error in tree children");
 }
 

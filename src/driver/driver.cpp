@@ -12,6 +12,7 @@
 #include "bounds/upperbound.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/output.h"
 #include "core/suggest.h"
 #include "driver/anytime.h"
 #include "driver/checknetwork.h"
@@ -30,17 +31,17 @@
 namespace {
 
 int usage() {
-    std::puts("Usage: Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]");
-    std::puts("");
-    std::puts("1. Save the file Vornix64.exe in a folder (say, folderA);");
-    std::puts("2. Run cmd.exe and use the \"cd\" command to move to \"folderA\";");
-    std::puts("3. Create a file (say, treeFile.newick) containing at least two trees in Newick format;");
-    std::puts("4. Save the file (treeFile.newick) in \"folderA\";");
-    std::puts("5. Type \"Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]\" in the command line, ");
-    std::puts("   Time_Bound_in_Seconds is effective only when Option = LB.");
+    out::puts("Usage: Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]");
+    out::puts("");
+    out::puts("1. Save the file Vornix64.exe in a folder (say, folderA);");
+    out::puts("2. Run cmd.exe and use the \"cd\" command to move to \"folderA\";");
+    out::puts("3. Create a file (say, treeFile.newick) containing at least two trees in Newick format;");
+    out::puts("4. Save the file (treeFile.newick) in \"folderA\";");
+    out::puts("5. Type \"Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]\" in the command line, ");
+    out::puts("   Time_Bound_in_Seconds is effective only when Option = LB.");
     for (;;) {
-        std::printf("okay? Y(yes)");
-        std::fflush(stdout);
+        out::printf("okay? Y(yes)");
+        out::flush();
         char ch;
         if (std::scanf("%c", &ch) != 1) break; // end of input stops the prompt
         if ((ch & ~0x20) == 'Y') break;
@@ -95,7 +96,7 @@ void runBestRooting(Context& c, Job job, const std::string& text) {
     const bool soft = c.options.softPolytomies;
     const BestRooting best =
         leastOverRootings(trees[0], trees[1], job, nullptr, nullptr, soft ? soft::pairNumber : nullptr, soft);
-    std::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
+    out::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
     loadTrees(c, trees[0] + "\n" + best.rooted + "\n");
     notePolytomies(c, countPolytomies(trees[0]) + countPolytomies(best.rooted));
     if (soft && soft::anyPolytomy(c))
@@ -197,8 +198,8 @@ int run(Context& c, int argc, char** argv) {
     if (c.memo.alive()) c.memo.clear();
     writeRunFiles(c);
     c.end = nowSeconds();
-    std::printf("Elapsed time: %ld\n", c.end - c.start);
-    std::fflush(stdout);
+    out::printf("Elapsed time: %ld\n", c.end - c.start);
+    out::flush();
     return 0;
 }
 
@@ -207,13 +208,13 @@ int run(Context& c, int argc, char** argv) {
 int runMain(int argc, char** argv) {
     // As the first argument, whatever follows.
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(helpText().c_str(), stdout);
-        std::fflush(stdout);
+        out::write(helpText().c_str());
+        out::flush();
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts(versionText().c_str());
-        std::fflush(stdout);
+        out::puts(versionText().c_str());
+        out::flush();
         return 0;
     }
     const bool check = argc >= 2 && std::strcmp(argv[1], "--check-network") == 0;
@@ -222,12 +223,12 @@ int runMain(int argc, char** argv) {
     try {
         return check ? checkNetworkMain(argc, argv) : run(c, argc, argv);
     } catch (const Failure& f) {
-        std::fputs(f.text.c_str(), stdout);
-        std::fflush(stdout);
+        out::write(f.text.c_str());
+        out::flush();
         return f.status;
     } catch (const std::bad_alloc&) {
-        std::puts("Out of memory.");
-        std::fflush(stdout);
+        out::puts("Out of memory.");
+        out::flush();
         return 1;
     }
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/output.h"
+
 namespace {
 
 // Marked leaves below each vertex of an input tree, by vertex number.
@@ -45,8 +47,8 @@ void printPaceForest(const Context& c, const LeafGroups& groups) {
         countMarked(c.hqq[0], below);
         line.clear();
         writeRestricted(c, c.hqq[0], below, line);
-        std::printf("%s;\n", line.c_str());
+        out::printf("%s;\n", line.c_str());
         for (int id : g) below[id] = 0;
     }
-    std::fflush(stdout);
+    out::flush();
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/fatal.h"
+#include "core/output.h"
 #include "input/nexus.h"
 #include "input/pace.h"
 #include "input/scanner.h"
@@ -265,7 +266,7 @@ std::string whichTree(int tree) { return tree > 0 ? "Tree " + std::to_string(tre
 std::string readInData(const std::string& buffer) {
     ParseReport report;
     std::string out = readInData(buffer, report);
-    std::fputs(report.warnings.c_str(), stdout);
+    out::write(report.warnings.c_str());
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "core/mates.h"
+#include "core/output.h"
 #include "core/traverse.h"
 #include "input/input.h"
 
@@ -168,7 +169,7 @@ void loadTrees(Context& c, const std::string& text) {
         std::string().swap(numbered[j]);
     }
     buildInputTrees(c, edgeFiles);
-    std::fputs(warnings.c_str(), stdout);
+    out::write(warnings.c_str());
     setHeadPair(c);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/common.h"
+#include "core/output.h"
 
 namespace multi {
 
@@ -14,10 +15,10 @@ namespace {
 constexpr Job kCutRules = kRSPRDist;
 
 [[noreturn]] void badBestCase(const char* line, headPairType* hpp, nodeType* tip) {
-    std::printf("%s\nThe forests:\n", line);
-    std::printf("tip.id = %d, tip = %p\n", tip->id, static_cast<void*>(tip));
+    out::printf("%s\nThe forests:\n", line);
+    out::printf("tip.id = %d, tip = %p\n", tip->id, static_cast<void*>(tip));
     checkForests(hpp);
-    std::fflush(stdout);
+    out::flush();
     stopPrinted();
 }
 

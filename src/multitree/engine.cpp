@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/common.h"
+#include "core/output.h"
 #include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
@@ -61,7 +62,7 @@ int deepen(Context& c, Job job) {
         s.gBound = start;
         do {
             searchLevel(s, &hp, job);
-            std::fflush(stdout);
+            out::flush();
             ++s.gBound;
         } while (s.found == 0);
         c.memo.clear();
@@ -74,15 +75,15 @@ int deepen(Context& c, Job job) {
 
 void forMultiTrees(Context& c) {
     if (c.job == kRSPRDist) {
-        std::printf("size of an MAF: %d\n", value::fewestTrees(c) - 1);
+        out::printf("size of an MAF: %d\n", value::fewestTrees(c) - 1);
         return;
     }
     if (c.job == kHN) {
-        std::printf("size of an MAAF: %d\n", value::fewestAcyclicTrees(c) - 1);
+        out::printf("size of an MAAF: %d\n", value::fewestAcyclicTrees(c) - 1);
         return;
     }
     const int after = deepen(c, c.job);
-    if (!isAcyclicJob(c.job)) std::printf("size of an MAF: %d\n", after - 1);
+    if (!isAcyclicJob(c.job)) out::printf("size of an MAF: %d\n", after - 1);
 }
 
 LeafGroups mafForest(Context& c) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/output.h"
 #include "multitree/approx.h"
 #include "multitree/maaf.h"
 #include "twotree/engine.h"
@@ -20,8 +21,8 @@ headPairType carryCutsToNextTree(Search& s, int bound) {
     int j = 0;
     for (nodeType* p = s.isolated; p != nullptr; p = p->next) ++j;
     if (j - 1 != s.gBound - bound) {
-        std::printf("gBound: %d  #(already cuts): %d  #(remain cuts): %d\n", s.gBound, j - 1, bound);
-        std::fflush(stdout);
+        out::printf("gBound: %d  #(already cuts): %d  #(remain cuts): %d\n", s.gBound, j - 1, bound);
+        out::flush();
         cleanUp(&hp);
         stopPrinted();
     }
@@ -130,11 +131,11 @@ bool exploredBefore(Search& s, headPairType* hpp) {
 }
 
 void startSolution(const Search& s) {
-    std::printf("\n********** Start of Solution %d *********\n", s.solution);
+    out::printf("\n********** Start of Solution %d *********\n", s.solution);
 }
 
 void endSolution(Search& s) {
-    std::printf("********** End of Solution %d **********\n\n", s.solution);
+    out::printf("********** End of Solution %d **********\n\n", s.solution);
     ++s.solution;
 }
 
@@ -152,11 +153,11 @@ void printLeafSets(Search& s) {
         int count = 0;
         connectedComponent(e->origin, a, &count);
         quickSort(a, 0, count - 1, 0, c.direct);
-        std::printf("( ");
-        for (int i = 0; i < count; ++i) std::printf("%s ", leafName(c, a[i]));
-        std::printf(") ");
+        out::printf("( ");
+        for (int i = 0; i < count; ++i) out::printf("%s ", leafName(c, a[i]));
+        out::printf(") ");
     }
-    std::printf("\n");
+    out::printf("\n");
     for (nodeType* e = s.isolated; e != nullptr; e = e->next) {
         nodeType* r = e->origin;
         r->debug = 0;
@@ -166,9 +167,9 @@ void printLeafSets(Search& s) {
 
 void releaseLeftovers(Search& s) {
     if (s.isolated == nullptr) return;
-    std::printf("error in isolated: ");
-    for (nodeType* e = s.isolated; e != nullptr; e = e->next) std::printf("%d ", e->origin->id);
-    std::printf("\n");
+    out::printf("error in isolated: ");
+    for (nodeType* e = s.isolated; e != nullptr; e = e->next) out::printf("%d ", e->origin->id);
+    out::printf("\n");
     freeIsolated(&s.isolated, nullptr);
 }
 

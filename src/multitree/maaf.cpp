@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/output.h"
 #include "core/rootmatrix.h"
 #include "multitree/frame.h"
 #include "network/builder.h"
@@ -24,14 +25,14 @@ void pruneAndRecurse(Search& s, headPairType& hp, int b) {
 }
 
 void networkHeader() {
-    std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
-    std::printf("with the minimum number of reticulation vertices is:\n");
+    out::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
+    out::printf("with the minimum number of reticulation vertices is:\n");
 }
 
 // First success of the bound: the size line.
 void firstSuccess(Search& s) {
     if (s.found == 0) {
-        std::printf("size of an MAAF: %d\n", s.gBound);
+        out::printf("size of an MAAF: %d\n", s.gBound);
         s.found = 1;
     }
 }
@@ -49,7 +50,7 @@ void reportIsolatedForest(Search& s) {
     if (s.job == kHN) return;
     if (enumeratesAll(s.job) && !multi::rememberForest(s)) return;
     multi::startSolution(s);
-    std::printf("\nThe leaf sets of the trees in an MAAF are:\n");
+    out::printf("\nThe leaf sets of the trees in an MAAF are:\n");
     multi::printLeafSets(s);
     networkHeader();
     findClusters(c, s.isolated, s.leafSets.data());
@@ -81,11 +82,11 @@ bool reportSplitForest(Search& s, nodeType*** m, int size) {
     }
     findClusters2(c, m[0], size, a);
     multi::startSolution(s);
-    std::printf("\nThe leaf sets of the trees in an MAAF are:\n");
+    out::printf("\nThe leaf sets of the trees in an MAAF are:\n");
     for (int i = 0; a[i] >= 0; ++i) {
-        std::printf("( ");
-        for (; a[i] > 0; ++i) std::printf("%s ", leafName(c, a[i]));
-        std::printf(") ");
+        out::printf("( ");
+        for (; a[i] > 0; ++i) out::printf("%s ", leafName(c, a[i]));
+        out::printf(") ");
     }
     networkHeader();
     constructNetMulti(c, s.leafSets.data(), 0);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/output.h"
 #include "multitree/frame.h"
 #include "network/builder.h"
 
@@ -27,7 +28,7 @@ void reportForest(Search& s) {
     if (s.job == kRSPRDist) return;
     if (enumeratesAll(s.job) && !multi::rememberForest(s)) return;
     multi::startSolution(s);
-    std::printf("\nThe leaf sets of the trees in an MAF are:\n");
+    out::printf("\nThe leaf sets of the trees in an MAF are:\n");
     multi::printLeafSets(s);
     multi::endSolution(s);
 }

@@ -13,6 +13,7 @@
 
 #include "core/fatal.h"
 #include "core/mates.h"
+#include "core/output.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
 #include "network/netgraph.h"
@@ -95,15 +96,15 @@ void moveSubTree(nodeType* p) {
 
 void printExtNewick(const Context& c, nodeType* p) {
     if (p->left != nullptr || p->right != nullptr) {
-        std::printf("(");
+        out::printf("(");
         printExtNewick(c, p->right);
-        std::printf(",");
+        out::printf(",");
         printExtNewick(c, p->left);
-        std::printf(")");
+        out::printf(")");
     } else if (p->id < c.leaves) {
-        std::printf("%s", c.wordList[p->id - 1].c_str());
+        out::printf("%s", c.wordList[p->id - 1].c_str());
     }
-    if (p->type > 0) std::printf("#H%d", p->type);
+    if (p->type > 0) out::printf("#H%d", p->type);
 }
 
 // Marks of one component (leaf ids arr[first..last]) on every tree. Returns
@@ -223,7 +224,7 @@ void buildNetwork(Context& c, int whichTree, const std::vector<nodeType*>& roots
 
     nodeType* top = net->left->id == c.leaves ? net->right : net->left;
     printExtNewick(c, top);
-    std::printf("\n");
+    out::printf("\n");
     if (c.options.wantsNetworks()) c.networks.push_back(networkFromRecords(c, top));
 
     for (int t = 0; t < n; ++t) freeMemory(tempP[t]);

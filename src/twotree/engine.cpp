@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/common.h"
+#include "core/output.h"
 #include "twotree/cluster.h"
 #include "twotree/maaf.h"
 #include "twotree/maf.h"
@@ -45,9 +46,9 @@ int hybNumber(Context& c, headPairType* hpp, int* intArray, bool* distanceLine) 
     int bound = rSPRDist(c, &hp2, intArray);
     cleanUp(&hp2);
     if (*distanceLine) {
-        std::printf("rSPR distance: %d\n", bound);
+        out::printf("rSPR distance: %d\n", bound);
         c.end = nowSeconds();
-        std::printf("Time so far: %ld\n", c.end - c.start);
+        out::printf("Time so far: %ld\n", c.end - c.start);
         *distanceLine = false;
     }
     const int first = bound;
@@ -81,18 +82,18 @@ int startingBound(Context& c, Job job, probType* probP, int* intArray, bool repo
     headPairType hp = copyForestPairPlain(c, probP->nodePair.head[0], probP->nodePair.head[1]);
     int gBound;
     if (job == kMAAFs) {
-        std::puts("Now computing the hybridization number ...");
+        out::puts("Now computing the hybridization number ...");
         gBound = hybNumber(c, &hp, intArray, distanceLine);
-        std::printf("hybridization number is: %d\n", gBound);
+        out::printf("hybridization number is: %d\n", gBound);
     } else {
-        if (report) std::puts("Now computing the rSPR distance ...");
+        if (report) out::puts("Now computing the rSPR distance ...");
         gBound = rSPRDist(c, &hp, intArray);
-        if (report) std::printf("rSPR distance is: %d\n", gBound);
+        if (report) out::printf("rSPR distance is: %d\n", gBound);
     }
     c.end = nowSeconds();
     if (report) {
-        std::printf("Time: %ld\n", c.end - c.start);
-        std::fflush(stdout);
+        out::printf("Time: %ld\n", c.end - c.start);
+        out::flush();
     }
     cleanUp(&hp);
     return gBound;
@@ -123,7 +124,7 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
                     ? value::pairValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent)
                     : -1;
     do {
-        if (report && numberOnly(job)) std::printf("%d ", gBound);
+        if (report && numberOnly(job)) out::printf("%d ", gBound);
         if (isAcyclicJob(job))
             distance(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound,
                      gBound > first);
@@ -136,7 +137,7 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
             distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound, 1,
                         haveForest ? &forest : nullptr);
         if (isolated != nullptr) internalStop("error: isolated");
-        if (report) std::fflush(stdout);
+        if (report) out::flush();
         ++gBound;
         if (found == 0) c.provenCurrent = gBound;
     } while (found == 0);
@@ -146,17 +147,17 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
 // problems' forests.
 void reportSum(Context& c, Job job, probType* globalProbP, long long sum, int* intArray) {
     if (isAcyclicJob(job))
-        std::printf("\n*** Hybridization number: %lld ***\n", sum);
+        out::printf("\n*** Hybridization number: %lld ***\n", sum);
     else
-        std::printf("\n*** rSPR distance: %lld ***\n", sum);
+        out::printf("\n*** rSPR distance: %lld ***\n", sum);
     if (recordsForests(job)) {
-        std::printf("Number of solutions: %d\n", numberOfSolutions(globalProbP));
-        std::fflush(stdout);
+        out::printf("Number of solutions: %d\n", numberOfSolutions(globalProbP));
+        out::flush();
         outputSolutions(c, globalProbP, static_cast<int>(sum), job, intArray);
     }
     c.end = nowSeconds();
-    std::printf("*** Total time: %ld ***\n", c.end - c.start);
-    std::fflush(stdout);
+    out::printf("*** Total time: %ld ***\n", c.end - c.start);
+    out::flush();
 }
 
 long long solveTwoTrees(Context& c, Job job, bool report) {
@@ -178,7 +179,7 @@ long long solveTwoTrees(Context& c, Job job, bool report) {
     int number = 1;
     bool distanceLine = report; // the first hybridization number's distance, as progress
     for (probType* probP = globalProbP; probP != nullptr; probP = probP->next, ++number) {
-        if (report && isAcyclicJob(job)) std::printf("Solving the %d-th problem:\n", number);
+        if (report && isAcyclicJob(job)) out::printf("Solving the %d-th problem:\n", number);
         if (c.memo.init(c.arraySize) == 0) outOfMemory("Out of memory.");
         const int from = startingBound(c, job, probP, intArray, report, &distanceLine);
         solveProblem(c, job, probP, from, intArray, report);

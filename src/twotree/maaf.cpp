@@ -6,6 +6,7 @@
 
 #include "core/common.h"
 #include "core/finished.h"
+#include "core/output.h"
 #include "core/rootmatrix.h"
 #include "twotree/maf.h"
 #include "twotree/searchnode.h"
@@ -113,8 +114,8 @@ void MaafNode::repairCycle(nodeType*** matrix, int count, const cycleType& cycle
         return !stopsAtFirst(job);
     };
     auto onMissing = [](int k) {
-        std::printf("initially empty 3 at k = %d\n", k);
-        std::fflush(stdout);
+        out::printf("initially empty 3 at k = %d\n", k);
+        out::flush();
     };
     auto stopNow = [&] { return stopsAtFirst(job) && *foundP != 0; };
     splitOnCycle(c, matrix, count, bound, cycle, 1, onAcyclic, onMissing, stopNow);
@@ -140,8 +141,8 @@ void MaafNode::complete() {
             consistent = false;
     }
     if (!consistent) {
-        std::printf("unexpected null pointer.\n");
-        std::fflush(stdout);
+        out::printf("unexpected null pointer.\n");
+        out::flush();
     }
     vType* g = createGraph(c, matrix, count, c.treeArray.data(), c.numTrees);
     cycleType cycle = DFS(g, count);
