@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "batch/collection.h"
 #include "batch/genetree.h"
 #include "batch/options.h"
 #include "batch/record.h"
@@ -42,58 +43,6 @@
 namespace {
 
 constexpr long long kWindow = 65536;
-
-// ------------------------------------------------------------ reading trees
-
-// Blanks and [comments] only.
-bool onlyBlanks(const std::string& s, size_t from) {
-    for (size_t i = from; i < s.size(); ++i) {
-        if (s[i] == '[') {
-            i = s.find(']', i);
-            if (i == std::string::npos) return false;
-        } else if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The trees of a run and what the table calls them.
-struct Collection {
-    std::vector<GeneTree> trees;
-    std::vector<std::string> names;
-};
-
-// Every tree of one file (bytes: its content), read on its own and rewritten
-// as prep says when it is given, onto the end of out; a tree that cannot be
-// read keeps its message and fails only its own pairs.
-void readTreeFile(const std::string& file, const std::string& bytes, TaxonTable& taxa, const TreePrep* prep,
-                  Collection& out) {
-    std::vector<std::string> nexusNames;
-    const std::string text = treeFileText(bytes, &nexusNames);
-    const std::vector<std::string> texts = splitTrees(text);
-    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    int line = 1;
-    out.trees.reserve(out.trees.size() + texts.size());
-    for (const std::string& t : texts) {
-        if (prep == nullptr || !prep->active()) {
-            out.trees.push_back(readGeneTree(t, line, taxa));
-        } else {
-            try {
-                out.trees.push_back(readGeneTree(prepareTree(t, line, *prep), line, taxa));
-            } catch (const Failure& f) {
-                GeneTree bad;
-                bad.error = f.text.substr(0, f.text.find('\n'));
-                out.trees.push_back(std::move(bad));
-            }
-        }
-        for (char ch : t) line += ch == '\n';
-        pos += t.size();
-    }
-    if (!onlyBlanks(text, pos)) inputErrorf("The last tree of %s has no ';' at its end.\n", file.c_str());
-    if (texts.empty()) inputErrorf("%s holds no trees.\n", file.c_str());
-    for (std::string& name : treeNames(file, texts.size(), nexusNames)) out.names.push_back(std::move(name));
-}
 
 // ---------------------------------------------------------------- threads
 
@@ -319,16 +268,7 @@ void readInputs(const BatchOptions& opts, RunRecord& record, Inputs& in) {
     if (!opts.pairwise) {
         const std::string bytes = readWholeFile(opts.reference.c_str());
         record.addFile(true, opts.reference, bytes);
-        Collection ref;
-        readTreeFile(opts.reference, bytes, in.taxa, nullptr, ref);
-        if (ref.trees.size() != 1)
-            inputErrorf("The reference file %s must hold one tree; it holds %zu.\n", opts.reference.c_str(),
-                        ref.trees.size());
-        if (!ref.trees[0].error.empty())
-            inputErrorf("The reference tree in %s cannot be read: %s\n", opts.reference.c_str(),
-                        ref.trees[0].error.c_str());
-        in.reference = std::move(ref.trees[0]);
-        in.referenceName = std::move(ref.names[0]);
+        in.reference = readReferenceTree(opts.reference, bytes, in.taxa, in.referenceName);
     }
     const std::vector<std::string> files = withoutOwnFiles(treeFilePaths(opts.trees), opts.out);
     for (const std::string& file : files) {

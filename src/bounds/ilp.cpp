@@ -118,20 +118,28 @@ RhAnswer solveRhModel(const RhModel& m, int timeBound) {
 
 int rhBoundThree(int a, int b, int c) { return std::max({a, b, c, (a + b + c + 1) / 2}); }
 
-int rhBound(const PositionDistances& pos, int r, int timeBound) {
+int rhBound(const PositionDistances& pos, int r, int timeBound, LowerBoundChain* chain) {
+    LowerBoundChain none;
+    LowerBoundChain& lb = chain != nullptr ? *chain : none;
     r = std::max(r, 1); // distinct trees never fit in zero slots
     for (;; ++r) {
         RhAnswer answer = solveRhModel(buildRhModel(pos, r), timeBound);
         if (answer == RhAnswer::TimedOut) {
+            lb.rhEnd = "time";
             out::printf("%d seconds ran out for computing the RH bound\n", timeBound);
             break;
         }
         if (answer == RhAnswer::Failed) {
             // Not a proof of infeasibility: r stays a valid bound.
+            lb.rhEnd = "solver";
             out::printf("The solver failed on r = %d; the RH bound stays at %d\n", r, r);
             break;
         }
-        if (answer == RhAnswer::Feasible) break;
+        if (answer == RhAnswer::Feasible) {
+            lb.rhEnd = "proven";
+            break;
+        }
+        lb.rhSoFar.push_back(r + 1);
         out::printf("*** RH bound so far: %d ***\n", r + 1);
         out::flush();
     }

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "core/report.h"
+
 // pos[i][j], i != j: the pairwise number of the trees at positions i and j.
 using PositionDistances = std::vector<std::vector<int>>;
 
@@ -48,5 +50,6 @@ int rhBoundThree(int a, int b, int c);
 
 // The attempt loop from r upward, printing a line per infeasible r and one
 // when a call ran out of time; returns the last r tried (every smaller one was
-// proven infeasible or is the caller's own bound).
-int rhBound(const PositionDistances& pos, int r, int timeBound);
+// proven infeasible or is the caller's own bound). chain, when given, gets
+// the values printed and how the loop ended.
+int rhBound(const PositionDistances& pos, int r, int timeBound, LowerBoundChain* chain = nullptr);

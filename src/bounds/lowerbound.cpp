@@ -80,6 +80,7 @@ void pairwiseNumbers(Context& c, PairStage& s) {
         for (int j = i + 1; j < K; ++j) {
             const int d = pairHybridizationNumber(c, i, j);
             s.pairDist[i][j] = s.pairDist[j][i] = d;
+            c.report.lb.pairwise.push_back({i, j, d});
             out::printf("The distance between tree %d and tree %d is %d\n", i, j, d);
             out::flush();
             if (d > s.largest) {
@@ -187,6 +188,11 @@ void lowerBound(Context& c, int noILP, int timeBound) {
     pairwiseNumbers(c, s);
     const int upB = quickUpperBound(s.pairDist);
     c.numTrees = reorder(c, s);
+    LowerBoundChain& chain = c.report.lb;
+    chain.ran = true;
+    chain.trees = K;
+    chain.distinct = c.numTrees;
+    chain.quickUpper = upB;
     out::printf("#leaves: %d\n", c.leaves);
     out::printf("#trees: %d.  #different trees: %d.\n\n", K, c.numTrees);
     out::printf("A quick upper bound on the reticulation number: %d\n\n", upB);
@@ -205,9 +211,13 @@ void lowerBound(Context& c, int noILP, int timeBound) {
         out::printf("MAAF bound: %d\n", maaf);
         out::printf("Extra bound: %d\n", extra);
         lb = maaf + extra;
+        chain.maaf = maaf;
+        chain.extra = extra;
+        chain.rmaaf = lb;
         out::printf("*** rMAAF bound: %d ***\n", lb);
     } else {
         c.end = nowSeconds();
+        chain.twoDistinct = s.largest;
         out::printf("*** MAAF bound: %d ***\n", s.largest);
     }
     out::printf("Time spent on computing the rMAAF bound: %ld(s)\n\n", c.end - c.start);
@@ -217,19 +227,26 @@ void lowerBound(Context& c, int noILP, int timeBound) {
     if (c.numTrees > 2 && noILP == 0) {
         if (c.numTrees == 3) {
             const int rh = rhBoundThree(d(0, 1), d(0, 2), d(1, 2));
+            chain.rh = rh;
+            chain.rhEnd = "formula";
             out::printf("*** RH bound: %d ***\n", rh);
             lb = std::max(lb, rh);
         } else {
+            chain.initialR = lb;
             out::printf("Initial r = %d\n", lb);
             out::flush();
             PositionDistances pos(c.numTrees, std::vector<int>(c.numTrees, 0));
             for (int i = 0; i < c.numTrees; ++i)
                 for (int j = 0; j < c.numTrees; ++j)
                     if (i != j) pos[i][j] = d(i, j);
-            lb = std::max(lb, rhBound(pos, lb, timeBound));
+            chain.rh = rhBound(pos, lb, timeBound, &chain);
+            lb = std::max(lb, chain.rh);
         }
+        chain.final = lb;
         out::printf("\n*** Final lower bound: %d ***\n\n", lb);
     }
+    // The best bound printed: with two distinct trees their number.
+    c.report.value = c.numTrees > 2 ? lb : s.largest;
     c.end = nowSeconds();
     out::printf("Total time: %ld(s)\n", c.end - c.start);
     out::flush();

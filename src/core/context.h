@@ -14,6 +14,7 @@
 #include "core/memo.h"
 #include "core/network.h"
 #include "core/node.h"
+#include "core/report.h"
 #include "core/runoptions.h"
 
 // Tip rules of the two-tree form of the copy that not every job may use
@@ -76,6 +77,9 @@ struct Context {
     // --soft-polytomies: every input tree as the reader numbered it, before
     // its polytomies were resolved to the left (see multitree/soft.h).
     std::vector<std::string> numbered;
+
+    // What the run has reported, as data (--json, the Python module).
+    RunReport report;
 
     // Storage of the input-tree vertices, one block per tree; direct points in.
     std::vector<std::unique_ptr<nodeType[]>> treeStore;

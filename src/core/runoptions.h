@@ -43,4 +43,6 @@ struct RunOptions {
     // --soft-polytomies: a vertex with more than two children stands for
     // every way of resolving it, and the answer is the least over them.
     bool softPolytomies = false;
+    // --json: the report as one JSON object in place of its text.
+    bool json = false;
 };

@@ -30,10 +30,12 @@ void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
     out::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
     std::vector<int> a(c.arraySize);
     int at = 0;
+    c.report.beginForest();
     for (const std::vector<int>& g : forest) {
         const int first = at;
         for (int x : g) a[at++] = x;
         quickSort(a.data(), first, at - 1, 0, c.direct);
+        c.report.addGroup(a.data() + first, at - first);
         out::printf("( ");
         for (int i = first; i < at; ++i) out::printf("%s ", leafName(c, a[i]));
         out::printf(") ");
@@ -64,6 +66,7 @@ void stopOnInterrupt() {
 
 void reportStop(Context& c, const LeafGroups& upper) {
     const long long u = static_cast<long long>(upper.size()) - 1;
+    c.report.stop(provenLowerBound(c), u);
     out::printf("\nStopped at the time limit.\n");
     out::printf("Lower bound: %lld\n", provenLowerBound(c));
     out::printf("Upper bound: %lld\n", u);

@@ -19,6 +19,7 @@
 #include "driver/flags.h"
 #include "driver/help.h"
 #include "driver/paceforest.h"
+#include "driver/report.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treeprep.h"
@@ -96,6 +97,7 @@ void runBestRooting(Context& c, Job job, const std::string& text) {
     const bool soft = c.options.softPolytomies;
     const BestRooting best =
         leastOverRootings(trees[0], trees[1], job, nullptr, nullptr, soft ? soft::pairNumber : nullptr, soft);
+    c.report.rootedSecond = best.rooted;
     out::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
     loadTrees(c, trees[0] + "\n" + best.rooted + "\n");
     notePolytomies(c, countPolytomies(trees[0]) + countPolytomies(best.rooted));
@@ -153,7 +155,9 @@ bool solveLoaded(Context& c, Job job, int noILP, int timeBound) {
     return false;
 }
 
-int run(Context& c, int argc, char** argv) {
+} // namespace
+
+int runSingle(Context& c, int argc, char** argv, const SingleRunInput& in) {
     c.start = nowSeconds();
     const int words = countPositional(argc, argv); // arguments after the option that are not flags
     // A lone word that was meant to be --help or --version is named; any
@@ -175,7 +179,7 @@ int run(Context& c, int argc, char** argv) {
     if (c.options.timeLimit > 0) {
         if (prep.root == TreePrep::Root::Best) inputError("--time-limit does not work with --root best.");
         c.deadline.setAfter(c.options.timeLimit, 1, 64);
-        stopOnInterrupt();
+        if (in.catchInterrupt) stopOnInterrupt();
     }
     int noILP = 0, timeBound = -1;
     if (words == 2) {
@@ -185,7 +189,8 @@ int run(Context& c, int argc, char** argv) {
                         kMaxTimeBound, kMaxTimeBound);
         if (timeBound <= 0) noILP = 1;
     }
-    std::string text = treeFileText(readWholeFile(flags.positional[0].c_str()));
+    std::string text =
+        treeFileText(in.treeText != nullptr ? *in.treeText : readWholeFile(flags.positional[0].c_str()));
     if (prep.active()) text = prepareTrees(text, prep);
     if (prep.root == TreePrep::Root::Best) {
         runBestRooting(c, job, text);
@@ -203,8 +208,6 @@ int run(Context& c, int argc, char** argv) {
     return 0;
 }
 
-} // namespace
-
 int runMain(int argc, char** argv) {
     // As the first argument, whatever follows.
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -219,9 +222,10 @@ int runMain(int argc, char** argv) {
     }
     const bool check = argc >= 2 && std::strcmp(argv[1], "--check-network") == 0;
     if (!check && isBatchInvocation(argc, argv)) return runBatch(argc, argv);
+    if (!check && jsonRequested(argc, argv)) return runJsonMain(argc, argv);
     Context c;
     try {
-        return check ? checkNetworkMain(argc, argv) : run(c, argc, argv);
+        return check ? checkNetworkMain(argc, argv) : runSingle(c, argc, argv);
     } catch (const Failure& f) {
         out::write(f.text.c_str());
         out::flush();

@@ -45,6 +45,9 @@ const FlagRow kRows[] = {
      "-HN, -MAAF, -MAAFs, -rSPRDist, -MAF and -MAFs",
      [](RunOptions& o, const std::string&) { o.softPolytomies = true; }},
     // -LB has its own time bound (the last argument).
+    // The report as one JSON object (driver/report.h reads it off the run).
+    {"--json", false, [](Job) { return true; }, "every option",
+     [](RunOptions& o, const std::string&) { o.json = true; }},
     {"--time-limit", true, [](Job j) { return j != kLB; }, "-HN, -MAAF, -MAAFs, -rSPRDist, -MAF and -MAFs",
      [](RunOptions& o, const std::string& v) {
          if (!secondsFromText(v, &o.timeLimit))
@@ -113,6 +116,8 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
     // The PACE form asks for a forest of the trees as they are.
     if (f.options.pace && f.options.softPolytomies)
         inputError("--soft-polytomies does not work with --pace.");
+    // The PACE form is itself the challenge's machine-readable output.
+    if (f.options.pace && f.options.json) inputError("--json does not work with --pace.");
     // Both describe the network file.
     if (!f.options.certificateOut.empty() && f.options.networkOut.empty())
         inputError("--certificate needs --network-out.");

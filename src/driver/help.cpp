@@ -38,6 +38,7 @@ const HelpEntry kEntries[] = {
     {kInput, "treeFile", "", "two or more trees in Newick, NEXUS or PACE 2026 form"},
     {kInput, "Time_Bound_in_Seconds", "", "-LB: seconds for its integer program (0 or less: none)"},
     {kInput, "--pace", "", "-MAF: a smallest forest as PACE 2026 writes it"},
+    {kInput, "--json", "", "the report as one JSON object in place of its text"},
     {kGeneTrees, "--collapse-support", "X", "contract inner branches whose support is below X"},
     {kGeneTrees, "--root", "R", "root each tree: outgroup:A,B,..., midpoint or best"},
     {kGeneTrees, "--soft-polytomies", "", "the least value over the resolutions of polytomies"},

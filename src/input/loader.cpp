@@ -170,6 +170,8 @@ void loadTrees(Context& c, const std::string& text) {
     }
     buildInputTrees(c, edgeFiles);
     out::write(warnings.c_str());
+    for (size_t at = 0, nl; (nl = warnings.find('\n', at)) != std::string::npos; at = nl + 1)
+        c.report.warnings.push_back(warnings.substr(at, nl - at));
     setHeadPair(c);
 }
 

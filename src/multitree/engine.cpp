@@ -75,14 +75,17 @@ int deepen(Context& c, Job job) {
 
 void forMultiTrees(Context& c) {
     if (c.job == kRSPRDist) {
-        out::printf("size of an MAF: %d\n", value::fewestTrees(c) - 1);
+        c.report.value = value::fewestTrees(c) - 1;
+        out::printf("size of an MAF: %lld\n", c.report.value);
         return;
     }
     if (c.job == kHN) {
-        out::printf("size of an MAAF: %d\n", value::fewestAcyclicTrees(c) - 1);
+        c.report.value = value::fewestAcyclicTrees(c) - 1;
+        out::printf("size of an MAAF: %lld\n", c.report.value);
         return;
     }
     const int after = deepen(c, c.job);
+    c.report.value = after - 1;
     if (!isAcyclicJob(c.job)) out::printf("size of an MAF: %d\n", after - 1);
 }
 

@@ -149,10 +149,12 @@ void printLeafSets(Search& s) {
         r->up = r;
         r->debug = 1;
     }
+    s.c.report.beginForest();
     for (nodeType* e = s.isolated; e != nullptr; e = e->next) {
         int count = 0;
         connectedComponent(e->origin, a, &count);
         quickSort(a, 0, count - 1, 0, c.direct);
+        s.c.report.addGroup(a, count);
         out::printf("( ");
         for (int i = 0; i < count; ++i) out::printf("%s ", leafName(c, a[i]));
         out::printf(") ");

@@ -83,6 +83,7 @@ bool reportSplitForest(Search& s, nodeType*** m, int size) {
     findClusters2(c, m[0], size, a);
     multi::startSolution(s);
     out::printf("\nThe leaf sets of the trees in an MAAF are:\n");
+    c.report.addLeafSets(a);
     for (int i = 0; a[i] >= 0; ++i) {
         out::printf("( ");
         for (; a[i] > 0; ++i) out::printf("%s ", leafName(c, a[i]));

@@ -147,10 +147,12 @@ std::string treeText(const Context& c, const PolyTree& t) {
 // engines print it.
 void printGroups(Context& c, const Blocks& blocks) {
     std::vector<int> a(c.arraySize);
+    c.report.beginForest();
     for (const std::vector<int>& b : blocks) {
         int at = 0;
         for (int x : b) a[at++] = x + 1;
         quickSort(a.data(), 0, at - 1, 0, c.direct);
+        c.report.addGroup(a.data(), at);
         out::printf("( ");
         for (int i = 0; i < at; ++i) out::printf("%s ", leafName(c, a[i]));
         out::printf(") ");
@@ -164,6 +166,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     Context r;
     r.options = c.options;
     r.options.softPolytomies = false;
+    r.report.keep = c.report.keep;
     std::string text;
     for (const std::string& t : resolved) text += t + "\n";
     loadTrees(r, text);
@@ -182,6 +185,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     out::printf("with the minimum number of reticulation vertices is:\n");
     constructNetMulti(r, a.data(), 0);
     r.lca.release();
+    for (std::string& n : r.report.networks) c.report.networks.push_back(std::move(n));
     for (Network& n : r.networks) {
         c.networks.push_back(std::move(n));
         c.displayedTrees.push_back(r.inputTrees);
@@ -197,6 +201,7 @@ void printSolution(Context& c, const std::vector<PolyTree>& trees, const Blocks&
     std::vector<std::string> resolved;
     for (const PolyTree& t : resolutions(trees, blocks)) resolved.push_back(treeText(c, t));
     if (acyclic) printNetwork(c, resolved, blocks);
+    if (c.report.keep) c.report.resolutions.push_back(resolved);
     out::printf("\nBinary resolutions of the input trees in which these are an %sagreement forest:\n",
                 acyclic ? "acyclic " : "");
     for (const std::string& t : resolved) out::printf("%s\n", t.c_str());
@@ -505,6 +510,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         canonical(forest);
         if (!isForest(trees, forest) || !isAcyclic(trees, forest))
             internalStop("soft: the parts' forests do not join into an acyclic forest");
+        c.report.value = static_cast<long long>(forest.size()) - 1;
         out::printf("\n*** Hybridization number: %zu ***\n", forest.size() - 1);
         out::printf("Number of solutions: 1\n");
         printSolution(c, trees, forest, true, 1);
@@ -515,6 +521,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         // Parts at common clusters, each solved on its own.
         int parts = 1;
         const int h = acyclicNumber(c, wholePart(c, trees), true, parts);
+        c.report.value = h;
         out::printf("\n*** Hybridization number: %d ***\n", h);
         totalTime(c);
         return;
@@ -532,6 +539,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         // is printed once, the answer.
         provenAtRoot(c, trees);
         const int blocks = valueBlocks(c, wholePart(c, trees), true);
+        c.report.value = blocks - 1;
         out::printf("%d \n*** rSPR distance: %d ***\n", blocks - 1, blocks - 1);
         totalTime(c);
         return;
@@ -539,6 +547,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
     Blocks one;
     const int blocks = fewestBlocks(c, trees, false, job == kMAF ? &one : nullptr);
     if (!acyclic) {
+        c.report.value = blocks - 1;
         out::printf("\n*** rSPR distance: %d ***\n", blocks - 1);
         if (job == kMAF) {
             out::printf("Number of solutions: 1\n");
@@ -564,6 +573,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         c.end = nowSeconds();
         out::printf("Time: %ld\n", c.end - c.start);
     }
+    c.report.value = h - 1;
     out::printf("\n*** Hybridization number: %d ***\n", h - 1);
     if (job != kHN) {
         out::printf("Number of solutions: %zu\n", forests.size());
@@ -583,11 +593,13 @@ void moreTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         } else if (job == kMAFs) {
             printSolutions(c, trees, forestsOf(c, trees, blocks, false, false), false);
         }
+        c.report.value = blocks - 1;
         out::printf("size of an MAF: %d\n", blocks - 1);
         return;
     }
     std::vector<Blocks> forests;
     const int h = fewestAcyclic(c, trees, blocks, false, job == kMAAFs, &forests);
+    c.report.value = h - 1;
     out::printf("size of an MAAF: %d\n", h - 1);
     if (job != kHN) printSolutions(c, trees, forests, true);
 }

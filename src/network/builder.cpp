@@ -9,6 +9,7 @@
 #include "network/builder.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/fatal.h"
@@ -94,17 +95,18 @@ void moveSubTree(nodeType* p) {
     freeNode(f1);
 }
 
-void printExtNewick(const Context& c, nodeType* p) {
+// The network's line, which the run prints and its report keeps.
+void appendExtNewick(const Context& c, nodeType* p, std::string& text) {
     if (p->left != nullptr || p->right != nullptr) {
-        out::printf("(");
-        printExtNewick(c, p->right);
-        out::printf(",");
-        printExtNewick(c, p->left);
-        out::printf(")");
+        text += '(';
+        appendExtNewick(c, p->right, text);
+        text += ',';
+        appendExtNewick(c, p->left, text);
+        text += ')';
     } else if (p->id < c.leaves) {
-        out::printf("%s", c.wordList[p->id - 1].c_str());
+        text += c.wordList[p->id - 1];
     }
-    if (p->type > 0) out::printf("#H%d", p->type);
+    if (p->type > 0) text += "#H" + std::to_string(p->type);
 }
 
 // Marks of one component (leaf ids arr[first..last]) on every tree. Returns
@@ -223,8 +225,10 @@ void buildNetwork(Context& c, int whichTree, const std::vector<nodeType*>& roots
     }
 
     nodeType* top = net->left->id == c.leaves ? net->right : net->left;
-    printExtNewick(c, top);
-    out::printf("\n");
+    std::string line;
+    appendExtNewick(c, top, line);
+    out::printf("%s\n", line.c_str());
+    if (c.report.keep) c.report.networks.push_back(std::move(line));
     if (c.options.wantsNetworks()) c.networks.push_back(networkFromRecords(c, top));
 
     for (int t = 0; t < n; ++t) freeMemory(tempP[t]);

@@ -146,6 +146,7 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
 // The summary lines and, for the forest jobs, every combination of the
 // problems' forests.
 void reportSum(Context& c, Job job, probType* globalProbP, long long sum, int* intArray) {
+    c.report.value = sum;
     if (isAcyclicJob(job))
         out::printf("\n*** Hybridization number: %lld ***\n", sum);
     else

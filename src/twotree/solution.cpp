@@ -151,10 +151,12 @@ void disconnect(Context& c, nodeType** pp, int size, int* intArray, int* tempInt
         pp[i]->temp = pp[i]->up;
         pp[i]->up = pp[i];
     }
+    c.report.beginForest();
     for (int i = 0; i < size; ++i) {
         *tempIntP = 0;
         connectedComponent(pp[i], intArray, tempIntP);
         quickSort(intArray, 0, *tempIntP - 1, 0, c.direct);
+        c.report.addGroup(intArray, *tempIntP);
         out::printf("( ");
         for (int k = 0; k < *tempIntP; ++k) {
             int id = intArray[k];
