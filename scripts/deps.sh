@@ -12,8 +12,11 @@ set -euo pipefail
 build=(g++ cmake make libglpk-dev)
 # The tests: GoogleTest; Google Benchmark for bench/; snakemake for the batch
 # workflow in workflows/ and its test; librsvg2-bin for rsvg-convert, which the
-# network tests render the --draw pictures with.
-test=(libgtest-dev libbenchmark-dev snakemake librsvg2-bin)
+# network tests render the --draw pictures with; pybind11 and the Python
+# headers for the Python module (-DVORNIX_PYTHON=ON), with venv and wheel for
+# the test of pip install; jq, which the --json test reads every report with.
+test=(libgtest-dev libbenchmark-dev snakemake librsvg2-bin python3-dev pybind11-dev python3-pybind11 python3-venv
+    python3-wheel jq)
 # scripts/fuzz.sh (which builds no tests).
 fuzz=(clang libclang-rt-dev)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need (scripts/deps.sh test), builds everything and
 # runs every test twice: in the optimised build (build/, where the install and
-# the .deb are checked too)
+# the .deb are checked too, and the Python module is built and tested)
 # and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/,
 # -O1 with assertions on). Then the batch tests under ThreadSanitizer
 # (build-tsan/) and every test in a strict Debug build (build-strict/,
@@ -25,7 +25,8 @@ bash scripts/deps.sh test
 status=0
 
 # The tests on: scripts/setup.sh configures the same build/ without them.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=ON
+# The Python module is built and tested here (its tests and the pip install).
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=ON -DVORNIX_PYTHON=ON
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500 || status=1
 
