@@ -222,15 +222,29 @@ std::vector<std::string> networkFlags(const py::object& networkOut, const py::ob
 
 // ------------------------------------------------------------ pairs
 
-// One item of a collection: a file (or a directory, or @LIST) or Newick text.
-void readItem(const py::handle& item, const std::string& textName, TaxonTable& taxa, const TreePrep* prep,
-              Collection& out) {
-    if (py::isinstance<py::str>(item) && item.cast<std::string>().find('(') != std::string::npos) {
-        readTreeFile(textName, item.cast<std::string>(), taxa, prep, out);
+// One item of a collection: Newick text, or a file, a directory or @LIST.
+struct Item {
+    bool isText;
+    std::string value; // the text, or what names the files
+    std::string name;  // a text's name in the rows
+};
+
+Item itemFrom(const py::handle& o, const std::string& textName) {
+    if (py::isinstance<py::str>(o)) {
+        std::string s = o.cast<std::string>();
+        const bool newick = s.find('(') != std::string::npos;
+        return {newick, std::move(s), textName};
+    }
+    if (isPath(o)) return {false, fsPath(o), textName};
+    throw py::type_error("trees: Newick text, a file, a directory or @LIST, or a list of them");
+}
+
+void readItem(const Item& item, TaxonTable& taxa, const TreePrep* prep, Collection& out) {
+    if (item.isText) {
+        readTreeFile(item.name, item.value, taxa, prep, out);
         return;
     }
-    const std::string path = isPath(item) ? fsPath(item) : item.cast<std::string>();
-    for (const std::string& file : treeFilePaths({path}))
+    for (const std::string& file : treeFilePaths({item.value}))
         readTreeFile(file, readWholeFile(file.c_str()), taxa, prep, out);
 }
 
@@ -269,34 +283,38 @@ py::list solvePairs(const std::string& option, const py::object& reference, cons
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<Item> items;
+    if (py::isinstance<py::list>(trees) || py::isinstance<py::tuple>(trees)) {
+        for (const py::handle& o : trees)
+            items.push_back(itemFrom(o, "text" + std::to_string(items.size() + 1)));
+    } else {
+        items.push_back(itemFrom(trees, "text"));
+    }
+    const bool against = !reference.is_none();
+    const Item refItem = against ? itemFrom(reference, "reference") : Item{};
+
     BatchOptions opts;
     TaxonTable taxa;
     Collection all;
     GeneTree ref;
     std::string refName;
-    try {
-        opts = parseBatchOptions(static_cast<int>(args.size()), argv.data());
-        if (!reference.is_none()) {
-            const bool text = py::isinstance<py::str>(reference) &&
-                              reference.cast<std::string>().find('(') != std::string::npos;
-            const std::string file = text                ? "reference"
-                                     : isPath(reference) ? fsPath(reference)
-                                                         : reference.cast<std::string>();
-            ref = readReferenceTree(file, text ? reference.cast<std::string>() : readWholeFile(file.c_str()),
-                                    taxa, refName);
+    std::string failure;
+    {
+        py::gil_scoped_release free;
+        try {
+            opts = parseBatchOptions(static_cast<int>(args.size()), argv.data());
+            if (against)
+                ref = readReferenceTree(refItem.isText ? refItem.name : refItem.value,
+                                        refItem.isText ? refItem.value : readWholeFile(refItem.value.c_str()),
+                                        taxa, refName);
+            for (const Item& item : items) readItem(item, taxa, &opts.prep, all);
+            if (opts.pairwise && all.trees.size() < 2)
+                inputError("pairwise needs two or more trees; the collection holds one.");
+        } catch (const Failure& f) {
+            failure = f.text.substr(0, f.text.find('\n'));
         }
-        const bool many = py::isinstance<py::list>(trees) || py::isinstance<py::tuple>(trees);
-        if (many) {
-            int k = 0;
-            for (const py::handle& item : trees)
-                readItem(item, "text" + std::to_string(++k), taxa, &opts.prep, all);
-        } else {
-            readItem(trees, "text", taxa, &opts.prep, all);
-        }
-        if (opts.pairwise && all.trees.size() < 2) inputError("pairwise needs two or more trees.");
-    } catch (const Failure& f) {
-        raiseLine(f.text.substr(0, f.text.find('\n')));
     }
+    if (!failure.empty()) raiseLine(failure);
 
     const PairList pairs(static_cast<long long>(all.trees.size()), opts.pairwise);
     std::vector<PairRow> rows(static_cast<size_t>(pairs.size()));
