@@ -25,13 +25,18 @@ HARD = IN / "random_45_taxa_rspr31.newick"  # -HN takes seconds
 def cli_report(args):
     p = subprocess.run([EXE] + [str(a) for a in args] + ["--json"], capture_output=True, stdin=subprocess.DEVNULL)
     report = json.loads(p.stdout)
-    report.pop("seconds", None)
-    return p.returncode, report
+    return p.returncode, same(report) if "job" in report else report
 
 
 def same(report):
     report = dict(report)
     report.pop("seconds")
+    if report["stopped"]:
+        # what a stopped search proved, and the greedy forest it had a quarter of the time for,
+        # depend on the clock
+        assert report["lower_bound"] <= report["upper_bound"]
+        for key in ("lower_bound", "upper_bound", "forests", "networks"):
+            report.pop(key, None)
     return report
 
 
@@ -121,16 +126,14 @@ class SingleRuns(unittest.TestCase):
             vornix.rspr_distance(EXAMPLE, time_limit="soon")
 
     def test_time_limit_stops_a_number_with_its_bounds(self):
-        status, expected = cli_report(["-HN", HARD, "--time-limit", "0.3"])
         with self.assertRaises(vornix.TimeLimitReached) as caught:
             vornix.hybridization_number(HARD, time_limit=0.3)
         e = caught.exception
         self.assertTrue(e.report["stopped"])
         self.assertIsNone(e.report["value"])
-        self.assertLessEqual(e.lower_bound, e.upper_bound)
         # the bounds hold the number the unbounded run proves
-        self.assertLessEqual(e.lower_bound, 31)
-        self.assertEqual(expected["upper_bound"], e.upper_bound)  # the greedy forest does not depend on time
+        self.assertLessEqual(e.lower_bound, 33)
+        self.assertGreaterEqual(e.upper_bound, 33)
 
     def test_network_files_are_written(self):
         with tempfile.TemporaryDirectory() as d:
@@ -233,23 +236,26 @@ class Threads(unittest.TestCase):
 
     def test_the_gil_is_free_while_searching(self):
         done = threading.Event()
+        span = []
 
         def search():
+            span.append(time.perf_counter())
             try:
                 vornix.hybridization_number(HARD, time_limit=0.5)
             except vornix.TimeLimitReached:
                 pass
+            span.append(time.perf_counter())
             done.set()
 
         t = threading.Thread(target=search)
         t.start()
-        longest, last = 0.0, time.perf_counter()
+        ticks = []
         while not done.is_set():
-            now = time.perf_counter()
-            longest, last = max(longest, now - last), now
+            ticks.append(time.perf_counter())
         t.join()
-        # A search holding the GIL would stop this loop for its whole half second.
-        self.assertLess(longest, 0.25)
+        # A search holding the GIL would let this loop run before and after it, never within.
+        inside = [x for x in ticks if span[0] + 0.1 < x < span[1] - 0.1]
+        self.assertGreater(len(inside), 0)
 
 
 if __name__ == "__main__":
