@@ -3,7 +3,7 @@
 # runs every test twice: in the optimised build (build/, where the install and
 # the .deb are checked too, and the Python module is built and tested)
 # and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/,
-# -O1 with assertions on). Then the batch tests under ThreadSanitizer
+# -O1 with assertions on). Then the batch and driver tests under ThreadSanitizer
 # (build-tsan/) and every test in a strict Debug build (build-strict/,
 # -Werror and the checking containers of _GLIBCXX_DEBUG). All run even if one
 # fails; the status is non-zero if any failed. VORNIX_BUILD,
@@ -36,19 +36,20 @@ cmake --build "$build_asan" -j"$jobs"
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     ctest --test-dir "$build_asan" --output-on-failure -j"$jobs" --timeout 1500 || status=1
 
-# Only the batch mode starts threads. ThreadSanitizer wants its shadow memory
+# Only the batch mode starts threads (and the Python module, whose runs at
+# once the driver tests hold to runs alone). ThreadSanitizer wants its shadow memory
 # at fixed addresses, which newer kernels' address randomisation (more
 # vm.mmap_rnd_bits) can take ("unexpected memory mapping"), so the tests run
 # with randomisation off where setarch may turn it off.
 cmake -S . -B "$build_tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DVORNIX_TSAN=ON -DVORNIX_TESTS=ON
-cmake --build "$build_tsan" --target test_batch Vornix64 -j"$jobs"
+cmake --build "$build_tsan" --target test_batch test_driver Vornix64 -j"$jobs"
 no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
     no_aslr=(setarch "$(uname -m)" -R)
 fi
 TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1} \
-    "${no_aslr[@]}" ctest --test-dir "$build_tsan" -R '^batch$' --output-on-failure --timeout 1500 || status=1
+    "${no_aslr[@]}" ctest --test-dir "$build_tsan" -R '^(batch|driver)$' --output-on-failure --timeout 1500 || status=1
 
 # -O1: at -O0 the checked containers make the suites several times slower.
 # The checker of the multi-tree MAAFs networks alone would take five minutes
