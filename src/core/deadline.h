@@ -40,6 +40,7 @@ public:
             firstCheck, every);
     }
     bool on() const { return on_; }
+    Clock::time_point at() const { return at_; } // meaningful when on()
     void tick() {
         if (on_ && --countdown_ <= 0) check();
     }

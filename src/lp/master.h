@@ -1,0 +1,113 @@
+// The restricted master of the set-packing model, in packing form:
+//
+//   maximise   sum_S (|S| - 1) y_S        over blocks S of two or more taxa
+//   subject to sum_{S occupies v} y_S <= 1 for every inner vertex v of every tree
+//              y >= 0
+//
+// The fewest blocks of a forest is n minus the optimum (a taxon in no chosen
+// block is a block of its own), and no taxon rows are needed: a block holding
+// taxon a occupies a's parent in every tree. Branching adds, per edge of a
+// tree, either "cut" (columns that use it are fixed at zero and pricing may
+// not cross it) or "forced" (a row sum_{S uses e} y_S >= 1 with an artificial
+// column of objective -penalty, so that the master always has a solution).
+//
+// The master also turns its duals into pricing weights and, with the best
+// score the pricing finds, into a bound proven in exact arithmetic (see
+// boundFromPricing).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "lp/block.h"
+#include "lp/instance.h"
+#include "lp/lp_backend.h"
+#include "lp/weights.h"
+
+namespace lp {
+
+struct EdgeFix {
+    int tree = 0;
+    int vertex = 0;   // the edge above this vertex
+    bool cut = false; // else forced
+};
+
+struct LpColumn {
+    std::vector<int> taxa;               // sorted, two or more
+    std::vector<int> roots;              // per tree, the root of its spanning subtree
+    std::vector<std::vector<int>> inner; // per tree, the inner vertices it occupies, sorted
+};
+
+class ForestMaster {
+public:
+    ForestMaster(const ForestInstance& instance, std::unique_ptr<LpBackend> backend);
+
+    // Adds the block (sorted, two or more taxa, agreeing) unless the master
+    // has it; returns its column, or -1 when it was there already.
+    int addBlock(const std::vector<int>& taxa);
+    int columns() const { return static_cast<int>(cols_.size()); }
+    const LpColumn& column(int j) const { return cols_[j]; }
+    bool usesEdge(int j, const EdgeFix& edge) const;
+
+    // Makes the master that of a branch-and-price node.
+    void setFixes(const std::vector<EdgeFix>& fixes);
+    const std::vector<EdgeFix>& fixes() const { return fixes_; }
+    bool allowed(int j) const { return allowed_[j] != 0; }
+
+    LpStatus solve();
+    double objective() const { return objective_; }
+    const std::vector<double>& values() const { return values_; } // per column
+    double artificialTotal() const { return artificial_; }
+
+    // The rounded duals, in units of 1/kScale: per tree the sum over its
+    // vertex rows, and the sum over the forced rows.
+    struct DualSums {
+        std::vector<__int128> vertex;
+        __int128 forced = 0;
+        __int128 total() const;
+    };
+
+    // Pricing weights from the duals of the last solve: vertex duals rounded
+    // up, forced-edge duals rounded down (and capped at the penalty), cut
+    // edges marked.
+    DualSums weightsFromDuals(std::vector<TreeWeights>& weights);
+
+    // Upper bounds on the master's optimum at this node, exact, for any
+    // non-negative duals (rounding only weakens them):
+    // From the best pricing score over every allowed block:
+    // floor(dual objective + max(0, best - 1) * n / 2). Any y has
+    // sum y_S <= n/2 (a block has two taxa, a taxon's blocks share its parent).
+    int64_t boundFromPricing(const DualSums& duals, int64_t bestScore) const;
+    // From a packing with tree h's rows kept hard (PairPricer::packing; the
+    // packing's value in the same units): the other rows' duals plus it.
+    int64_t boundFromPacking(const DualSums& duals, int hardTree, int64_t packing) const;
+
+private:
+    int vertexRow(int tree, int v) const { return tree * (n_ - 1) + (v - n_); }
+    void rowsOf(const LpColumn& c, std::vector<int>& rows) const;
+    static uint64_t key(const std::vector<int>& taxa);
+
+    const ForestInstance& inst_;
+    std::unique_ptr<LpBackend> lp_;
+    BlockShape shape_;
+    int n_;
+    int vertexRows_;
+    std::vector<LpColumn> cols_;
+    std::vector<int> lpIndex_;  // per column, its index in the backend
+    std::vector<char> allowed_; // per column, under the current fixes
+    std::unordered_map<uint64_t, std::vector<int>> byKey_;
+    std::vector<EdgeFix> fixes_;
+    std::vector<int> forcedRow_;      // per forced fix (in fixes_ order), its backend row
+    std::vector<int> artificialLp_;   // backend columns of the artificials, reused across nodes
+    std::vector<char> lpIsArtificial_;
+    double penalty_;
+    double objective_ = 0;
+    double artificial_ = 0;
+    std::vector<double> values_;
+    std::vector<double> lpValues_, lpDuals_;
+    std::vector<int> rowsScratch_;
+};
+
+} // namespace lp

@@ -1,0 +1,94 @@
+// Branch and price for the fewest blocks of an agreement forest.
+//
+// At every node, column generation: solve the master, price every allowed
+// block exactly with the rounded duals, add the improving ones, until no
+// column improves or the bound cannot rise past the next integer. The node's
+// bound is proven from the rounded duals alone (master.h), at every round, so
+// a stopped search still reports a sound lower bound. Integer forests come
+// from rounding every LP solution and, at the root, from a 0-1 program over
+// the columns that ever had value; a forest with as many blocks as the bound
+// is optimal. Otherwise the search branches on an edge of tree 0 whose use is
+// fractional: cut it, or force a block across it. Pricing respects both
+// (a cut edge cannot be crossed; a forced edge carries its row's dual as a
+// bonus). Fixing every edge of tree 0 fixes the partition, and an LP solution
+// whose tree-0 edge uses are all 0 or 1 is integral, so the rule is complete.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/deadline.h"
+#include "lp/integer.h"
+#include "lp/master.h"
+#include "lp/pricing_multi.h"
+#include "lp/pricing_pair.h"
+
+namespace lp {
+
+struct LpOptions {
+    bool mip = true;         // the 0-1 program over the columns at the root
+    bool rounding = true;    // round every LP solution
+    double mipSeconds = 10;  // per call of the 0-1 program
+    int columnsPerRound = 0; // 0: as many as there are taxa
+};
+
+struct LpResult {
+    bool optimal = false;   // forest has lowerBound blocks
+    bool failed = false;    // the LP library gave up; the bounds are what was proven before
+    int lowerBound = 1;     // blocks, proven
+    Forest forest;          // the best forest found (upperBound = its size)
+    long rounds = 0;        // master solves
+    long nodes = 0;         // branch-and-price nodes processed
+    int columns = 0;        // columns generated
+    double rootBound = 0;   // the root's proven lower bound on blocks
+    double rootLp = 0;      // the root master's value in blocks when its column generation ended
+    double lpSeconds = 0, pricingSeconds = 0, packingSeconds = 0;
+    int upperBound() const { return static_cast<int>(forest.size()); }
+};
+
+class ForestLpSearch {
+public:
+    ForestLpSearch(const ForestInstance& instance, const LpOptions& options, std::unique_ptr<LpBackend> backend);
+
+    // A forest to start from (checked; ignored unless it is one and smaller
+    // than the best so far). Its blocks become columns.
+    void offer(const Forest& forest);
+
+    // Stops early, with the bounds proven so far, when deadline expires
+    // (nullptr: no limit).
+    LpResult run(const Deadline* deadline);
+
+private:
+    struct Node {
+        std::vector<EdgeFix> fixes;
+        int bound = 1; // proven lower bound on blocks below this node
+    };
+    enum class End { Pruned, Closed, Branch, Stopped, Failed };
+
+    End generateColumns(Node& node);
+    End processNode(Node& node, EdgeFix& branchOn, bool root);
+    bool chooseEdge(const Node& node, EdgeFix& edge);
+    void closeLeaf(const Node& node);
+    void tryForest(const Forest& forest);
+    void rootPacking();
+    int64_t price(const std::vector<TreeWeights>& w, std::vector<PricedBlock>& out);
+    int64_t packingBounds(const ForestMaster::DualSums& duals);
+    bool expired() const { return deadline_ && deadline_->expired(); }
+
+    const ForestInstance& inst_;
+    LpOptions options_;
+    ForestMaster master_;
+    BlockShape shape_;
+    std::unique_ptr<PairPricer> pair_, pairSwap_;
+    std::unique_ptr<MultiPricer> multi_;
+    const Deadline* deadline_ = nullptr;
+    Forest best_;
+    std::vector<char> everPositive_; // per column
+    std::vector<TreeWeights> weights_;
+    std::vector<PricedBlock> priced_, family_;
+    std::vector<TreeWeights> hard_;
+    LpResult stats_;
+    bool rootDone_ = false;
+};
+
+} // namespace lp

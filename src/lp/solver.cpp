@@ -1,0 +1,69 @@
+#include "lp/solver.h"
+
+#include <algorithm>
+
+#include "lp/reduce.h"
+
+namespace lp {
+
+namespace {
+
+std::unique_ptr<LpBackend> makeBackend(LpLibrary library) {
+    return library == LpLibrary::Clp ? makeClpBackend() : makeGlpkBackend();
+}
+
+// A forest of the original taxa as one of the reduced instance, when every
+// group lies inside one block (else empty: it cannot start the search).
+Forest reduceForest(const Reduction& r, const Forest& forest, int originalTaxa) {
+    std::vector<int> blockOf(originalTaxa, -1);
+    for (size_t b = 0; b < forest.size(); ++b)
+        for (int a : forest[b]) blockOf[a] = static_cast<int>(b);
+    std::vector<std::vector<int>> byBlock(forest.size());
+    for (size_t g = 0; g < r.groups.size(); ++g) {
+        const int b = blockOf[r.groups[g][0]];
+        for (int a : r.groups[g])
+            if (blockOf[a] != b) return {};
+        byBlock[b].push_back(static_cast<int>(g));
+    }
+    Forest out;
+    for (auto& b : byBlock)
+        if (!b.empty()) out.push_back(std::move(b));
+    return out;
+}
+
+} // namespace
+
+LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
+                       const Deadline* deadline) {
+    if (instance.taxa() == 1) {
+        LpResult r;
+        r.optimal = true;
+        r.forest = {{0}};
+        return r;
+    }
+    const Reduction red = config.reduce ? collapseCommonSubtrees(instance) : Reduction{instance, {}};
+    Reduction identity;
+    const Reduction* use = &red;
+    if (!config.reduce) {
+        identity.reduced = instance;
+        for (int a = 0; a < instance.taxa(); ++a) identity.groups.push_back({a});
+        use = &identity;
+    }
+    const ForestInstance& inst = use->reduced;
+    LpResult result;
+    if (inst.taxa() == 1) {
+        result.optimal = true;
+        result.forest = use->expand({{0}});
+        return result;
+    }
+    ForestLpSearch search(inst, config.search, makeBackend(config.library));
+    if (!start.empty()) {
+        const Forest reduced = reduceForest(*use, start, instance.taxa());
+        if (!reduced.empty()) search.offer(reduced);
+    }
+    result = search.run(deadline);
+    result.forest = use->expand(result.forest);
+    return result;
+}
+
+} // namespace lp

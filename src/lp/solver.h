@@ -1,0 +1,28 @@
+// The LP engine's one entry: the fewest blocks of an agreement forest of t >= 2
+// rooted binary trees, by branch and price over the set-packing model, after
+// common pendant subtrees are collapsed. The answer is a forest checked from
+// the definition and a lower bound proven in exact arithmetic; they meet when
+// the search finishes. Callers add the root leaf as a taxon for the rSPR
+// distance (distance = blocks - 1) and leave it off for the PACE form.
+#pragma once
+
+#include "core/deadline.h"
+#include "lp/instance.h"
+#include "lp/search.h"
+
+namespace lp {
+
+enum class LpLibrary { Glpk, Clp };
+
+struct ForestLpConfig {
+    LpOptions search;
+    LpLibrary library = LpLibrary::Glpk;
+    bool reduce = true; // collapse common pendant subtrees first
+};
+
+// start: a forest of instance to begin from (may be empty). deadline may be
+// null. The forest of the result is one of instance (original taxa).
+LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
+                       const Deadline* deadline);
+
+} // namespace lp
