@@ -35,6 +35,33 @@ void ForestMaster::rowsOf(const LpColumn& c, std::vector<int>& rows) const {
     rows.clear();
     for (int i = 0; i < inst_.trees(); ++i)
         for (int v : c.inner[i]) rows.push_back(vertexRow(i, v));
+    for (size_t k = 0; k < cuts_.size(); ++k)
+        if (newColumnInCut(c, cuts_[k])) rows.push_back(vertexRows_ + static_cast<int>(k));
+}
+
+bool ForestMaster::inCut(int j, const RowCut& cut) const {
+    if (cut.kind == RowCut::Kind::Clique) return std::binary_search(cut.members.begin(), cut.members.end(), j);
+    return newColumnInCut(cols_[j], cut);
+}
+
+bool ForestMaster::newColumnInCut(const LpColumn& c, const RowCut& cut) const {
+    if (cut.kind == RowCut::Kind::Clique) return false;
+    int hits = 0;
+    for (const auto& [tree, v] : cut.at)
+        if (std::binary_search(c.inner[tree].begin(), c.inner[tree].end(), v)) ++hits;
+    return hits >= 2;
+}
+
+void ForestMaster::addCut(const RowCut& cut) {
+    lp_->truncateRows(firstForcedRow());
+    const int row = lp_->addRows(1, true);
+    cuts_.push_back(cut);
+    std::vector<int> members;
+    for (int j = 0; j < columns(); ++j)
+        if (inCut(j, cut)) members.push_back(lpIndex_[j]);
+    lp_->setRow(row, members);
+    const std::vector<EdgeFix> fixes = fixes_;
+    setFixes(fixes);
 }
 
 int ForestMaster::addBlock(const std::vector<int>& taxa) {
@@ -72,12 +99,12 @@ int ForestMaster::addBlock(const std::vector<int>& taxa) {
 
 void ForestMaster::setFixes(const std::vector<EdgeFix>& fixes) {
     fixes_ = fixes;
-    lp_->truncateRows(vertexRows_);
+    lp_->truncateRows(firstForcedRow());
     forcedRow_.assign(fixes_.size(), -1);
     std::vector<std::vector<int>> members(fixes_.size());
     int forced = 0;
     for (size_t f = 0; f < fixes_.size(); ++f)
-        if (!fixes_[f].cut) forcedRow_[f] = vertexRows_ + forced++;
+        if (!fixes_[f].cut) forcedRow_[f] = firstForcedRow() + forced++;
     if (forced > 0) lp_->addRows(forced, false);
     for (int j = 0; j < columns(); ++j) {
         bool ok = true;
@@ -123,7 +150,7 @@ LpStatus ForestMaster::solve() {
 }
 
 __int128 ForestMaster::DualSums::total() const {
-    __int128 s = -forced;
+    __int128 s = cuts - forced;
     for (__int128 v : vertex) s += v;
     return s;
 }
@@ -143,6 +170,20 @@ ForestMaster::DualSums ForestMaster::weightsFromDuals(std::vector<TreeWeights>& 
             w.vertex[v] = -b;
             sums.vertex[i] += b;
         }
+    }
+    cutPenalty_.assign(cuts_.size(), 0);
+    for (size_t k = 0; k < cuts_.size(); ++k) {
+        if (cuts_[k].kind == RowCut::Kind::Clique) {
+            // Only its members pay it, and they are columns already: the
+            // bound counts its dual, pricing does not.
+            const double sigma = std::max(0.0, lpDuals_[vertexRows_ + k]);
+            const int64_t sc = static_cast<int64_t>(std::ceil(std::min(kDualCap, sigma) * static_cast<double>(kScale)));
+            sums.cuts += sc;
+            continue;
+        }
+        const double sigma = std::min(kDualCap, std::max(0.0, lpDuals_[vertexRows_ + k]));
+        cutPenalty_[k] = static_cast<int64_t>(std::ceil(sigma * static_cast<double>(kScale)));
+        sums.cuts += cutPenalty_[k];
     }
     for (size_t f = 0; f < fixes_.size(); ++f) {
         const EdgeFix& e = fixes_[f];

@@ -16,6 +16,7 @@
 // boundFromPricing).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -32,6 +33,24 @@ struct EdgeFix {
     int tree = 0;
     int vertex = 0;   // the edge above this vertex
     bool cut = false; // else forced
+};
+
+// A subset-row cut on three vertices (any trees): a forest has at most one
+// block that occupies two or more of them (two such blocks would share one),
+// so sum over those blocks of y_S <= 1. It is the rank-1 Chvatal-Gomory cut
+// of the three vertex rows with multiplier 1/2, valid for every forest, so
+// it holds in every node; a block's coefficient depends on the block alone,
+// which is what lets pricing charge it exactly.
+//
+// A clique cut: columns that pairwise share a vertex (in some tree), so a
+// forest holds at most one of them. Its members are fixed when it is made and
+// later columns stay out of it (coefficient 0 is valid for any column), so
+// pricing needs no change for it.
+struct RowCut {
+    enum class Kind { SubsetRow, Clique };
+    Kind kind = Kind::SubsetRow;
+    std::array<std::pair<int, int>, 3> at{}; // subset row: (tree, vertex)
+    std::vector<int> members;                // clique: columns, sorted
 };
 
 struct LpColumn {
@@ -51,6 +70,15 @@ public:
     const LpColumn& column(int j) const { return cols_[j]; }
     bool usesEdge(int j, const EdgeFix& edge) const;
 
+    // Adds the cut as a row of every node from now on (coefficient 1 for the
+    // columns that occupy two or more of its vertices).
+    void addCut(const RowCut& cut);
+    const std::vector<RowCut>& cuts() const { return cuts_; }
+    // Column j (existing) has coefficient 1 in the cut; a block that is not a
+    // column yet, when it becomes one.
+    bool inCut(int j, const RowCut& cut) const;
+    bool newColumnInCut(const LpColumn& c, const RowCut& cut) const;
+
     // Makes the master that of a branch-and-price node.
     void setFixes(const std::vector<EdgeFix>& fixes);
     const std::vector<EdgeFix>& fixes() const { return fixes_; }
@@ -65,6 +93,7 @@ public:
     // vertex rows, and the sum over the forced rows.
     struct DualSums {
         std::vector<__int128> vertex;
+        __int128 cuts = 0;
         __int128 forced = 0;
         __int128 total() const;
     };
@@ -73,6 +102,8 @@ public:
     // up, forced-edge duals rounded down (and capped at the penalty), cut
     // edges marked.
     DualSums weightsFromDuals(std::vector<TreeWeights>& weights);
+    // The rounded duals of the cuts (>= 0), after weightsFromDuals.
+    const std::vector<int64_t>& cutPenalties() const { return cutPenalty_; }
 
     // Upper bounds on the master's optimum at this node, exact, for any
     // non-negative duals (rounding only weakens them):
@@ -86,6 +117,7 @@ public:
 
 private:
     int vertexRow(int tree, int v) const { return tree * (n_ - 1) + (v - n_); }
+    int firstForcedRow() const { return vertexRows_ + static_cast<int>(cuts_.size()); }
     void rowsOf(const LpColumn& c, std::vector<int>& rows) const;
     static uint64_t key(const std::vector<int>& taxa);
 
@@ -98,6 +130,8 @@ private:
     std::vector<int> lpIndex_;  // per column, its index in the backend
     std::vector<char> allowed_; // per column, under the current fixes
     std::unordered_map<uint64_t, std::vector<int>> byKey_;
+    std::vector<RowCut> cuts_;
+    std::vector<int64_t> cutPenalty_;
     std::vector<EdgeFix> fixes_;
     std::vector<int> forcedRow_;      // per forced fix (in fixes_ order), its backend row
     std::vector<int> artificialLp_;   // backend columns of the artificials, reused across nodes

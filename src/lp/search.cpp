@@ -120,8 +120,9 @@ ForestLpSearch::End ForestLpSearch::generateColumns(Node& node) {
 
 bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
     const auto& y = master_.values();
-    double bestScore = -1;
-    for (int i = 0; i < inst_.trees() && bestScore < 0; ++i) {
+    // Fractional edges of every tree, the most fractional first.
+    std::vector<std::pair<double, EdgeFix>> candidates;
+    for (int i = 0; i < inst_.trees(); ++i) {
         const LpTree& t = inst_.tree(i);
         std::vector<double> usage(t.vertices(), 0.0);
         for (int j = 0; j < master_.columns(); ++j) {
@@ -134,9 +135,37 @@ bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
         for (int v = 0; v < t.vertices(); ++v) {
             if (v == t.root) continue;
             const double f = std::min(usage[v], 1.0 - usage[v]);
-            if (f > kTol && f > bestScore) {
-                bestScore = f;
-                edge = {i, v, false};
+            if (f > kTol) candidates.push_back({f, EdgeFix{i, v, false}});
+        }
+    }
+    double bestScore = -1;
+    if (!candidates.empty()) {
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (candidates.size() > static_cast<size_t>(options_.strongCandidates))
+            candidates.resize(std::max(1, options_.strongCandidates));
+        edge = candidates.front().second;
+        bestScore = 0;
+        if (candidates.size() > 1) {
+            // Strong branching on the masters of the two children (no new
+            // columns: an estimate of how far each child's bound moves).
+            const double z = master_.objective();
+            std::vector<EdgeFix> fixes = node.fixes;
+            fixes.push_back({});
+            bestScore = -1;
+            for (const auto& [f, e] : candidates) {
+                double gain[2];
+                for (int side = 0; side < 2; ++side) {
+                    fixes.back() = e;
+                    fixes.back().cut = side == 0;
+                    master_.setFixes(fixes);
+                    gain[side] = master_.solve() == LpStatus::Optimal ? z - master_.objective() : 1.0;
+                }
+                const double score = std::max(gain[0], 1e-6) * std::max(gain[1], 1e-6);
+                if (score > bestScore) {
+                    bestScore = score;
+                    edge = e;
+                }
             }
         }
     }
@@ -188,9 +217,146 @@ void ForestLpSearch::rootPacking() {
     stats_.packingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Subset-row cuts violated by the master's solution: three columns that meet
+// pairwise at three different vertices and whose values add up to more than
+// one (an odd cycle of conflicts that no vertex row sees). The three meeting
+// vertices make the cut; its left side counts every column on two of them.
+// Returns how many were added, the most violated first.
+int ForestLpSearch::separateCuts(int limit) {
+    const auto& y = master_.values();
+    std::vector<int> pos;
+    for (int j = 0; j < master_.columns(); ++j)
+        if (y[j] > kTol && master_.allowed(j)) pos.push_back(j);
+    const int m = static_cast<int>(pos.size());
+    if (m < 3) return 0;
+    // meet[p*m+q]: a vertex the two columns share (tree, vertex), or none.
+    std::vector<std::pair<int, int>> meet(size_t(m) * m, {-1, -1});
+    for (int i = 0; i < inst_.trees(); ++i) {
+        std::vector<std::vector<int>> at(inst_.tree(i).vertices());
+        for (int p = 0; p < m; ++p)
+            for (int v : master_.column(pos[p]).inner[i]) at[v].push_back(p);
+        for (int v = 0; v < inst_.tree(i).vertices(); ++v)
+            for (size_t a = 0; a < at[v].size(); ++a)
+                for (size_t b = a + 1; b < at[v].size(); ++b) {
+                    const int p = at[v][a], q = at[v][b];
+                    if (meet[size_t(p) * m + q].first < 0) meet[size_t(p) * m + q] = meet[size_t(q) * m + p] = {i, v};
+                }
+    }
+    if (getenv("LPTRACE")) {
+        // Greedy cliques of the conflict graph, for the record.
+        std::vector<int> order(m);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return y[pos[a]] > y[pos[b]]; });
+        double bestClique = 0;
+        int bestSize = 0;
+        for (int start : order) {
+            std::vector<int> clique{start};
+            double sum = y[pos[start]];
+            for (int q : order) {
+                if (q == start) continue;
+                bool all = true;
+                for (int c : clique) all = all && meet[size_t(c) * m + q].first >= 0;
+                if (all) {
+                    clique.push_back(q);
+                    sum += y[pos[q]];
+                }
+            }
+            if (sum > bestClique) {
+                bestClique = sum;
+                bestSize = static_cast<int>(clique.size());
+            }
+        }
+        fprintf(stderr, "separation: %d positive columns, best greedy clique %.3f (%d columns)\n", m, bestClique, bestSize);
+    }
+    struct Found {
+        double violation;
+        RowCut cut;
+    };
+    std::vector<Found> found;
+    for (int p = 0; p < m; ++p)
+        for (int q = p + 1; q < m; ++q) {
+            const auto pq = meet[size_t(p) * m + q];
+            if (pq.first < 0) continue;
+            for (int r = q + 1; r < m; ++r) {
+                const auto qr = meet[size_t(q) * m + r], pr = meet[size_t(p) * m + r];
+                if (qr.first < 0 || pr.first < 0) continue;
+                if (y[pos[p]] + y[pos[q]] + y[pos[r]] <= 1.0 + 1e-3) continue;
+                if (pq == qr || qr == pr || pq == pr) continue; // one vertex row holds them
+                RowCut cut;
+                cut.at = {pq, qr, pr};
+                double lhs = 0;
+                for (int k = 0; k < m; ++k)
+                    if (master_.inCut(pos[k], cut)) lhs += y[pos[k]];
+                if (lhs > 1.0 + 1e-3) found.push_back({lhs - 1.0, cut});
+            }
+        }
+    if (options_.cliqueCuts) {
+        // Greedy cliques: from each column by value, every column that meets
+        // all taken so far.
+        std::vector<int> order(m);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return y[pos[a]] > y[pos[b]]; });
+        for (int start : order) {
+            std::vector<int> clique{start};
+            double sum = y[pos[start]];
+            for (int q : order) {
+                if (q == start) continue;
+                bool all = true;
+                for (int c : clique) all = all && meet[size_t(c) * m + q].first >= 0;
+                if (all) {
+                    clique.push_back(q);
+                    sum += y[pos[q]];
+                }
+            }
+            if (sum <= 1.0 + 1e-3) continue;
+            // A vertex row that holds them all already says as much.
+            bool oneRow = false;
+            for (int i = 0; i < inst_.trees() && !oneRow; ++i)
+                for (int v : master_.column(pos[clique[0]]).inner[i]) {
+                    bool all = true;
+                    for (int c : clique)
+                        all = all && std::binary_search(master_.column(pos[c]).inner[i].begin(),
+                                                        master_.column(pos[c]).inner[i].end(), v);
+                    if (all) {
+                        oneRow = true;
+                        break;
+                    }
+                }
+            if (oneRow) continue;
+            RowCut cut;
+            cut.kind = RowCut::Kind::Clique;
+            for (int c : clique) cut.members.push_back(pos[c]);
+            std::sort(cut.members.begin(), cut.members.end());
+            found.push_back({sum - 1.0, cut});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.violation > b.violation; });
+    int added = 0;
+    std::vector<std::vector<int>> seen;
+    for (const Found& f : found) {
+        if (added >= limit) break;
+        std::vector<int> key = f.cut.members;
+        for (const auto& [tree, v] : f.cut.at) key.push_back(-1 - (tree * 1000003 + v));
+        std::sort(key.begin(), key.end());
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        master_.addCut(f.cut);
+        ++added;
+    }
+    return added;
+}
+
 ForestLpSearch::End ForestLpSearch::processNode(Node& node, EdgeFix& branchOn, bool root) {
-    const End e = generateColumns(node);
+    End e = generateColumns(node);
     if (e != End::Closed) return e;
+    if (root && options_.cuts) {
+        for (int round = 0; round < options_.cutRounds; ++round) {
+            if (separateCuts(options_.cutsPerRound) == 0) break;
+            e = generateColumns(node);
+            if (getenv("LPTRACE")) fprintf(stderr, "cut round %d: %zu cuts, master %.3f blocks, bound %d\n", round, master_.cuts().size(), inst_.taxa() - master_.objective(), node.bound);
+            if (e != End::Closed) return e;
+        }
+    }
     const auto& y = master_.values();
     bool integral = master_.artificialTotal() < kTol;
     std::vector<int> chosen;

@@ -30,6 +30,10 @@ struct LpOptions {
     bool rounding = true;    // round every LP solution
     double mipSeconds = 10;  // per call of the 0-1 program
     int columnsPerRound = 0; // 0: as many as there are taxa
+    bool cuts = false;       // subset-row cuts at the root
+    bool cliqueCuts = false; // and clique cuts
+    int cutRounds = 20, cutsPerRound = 10;
+    int strongCandidates = 8; // edges whose children are tried before branching
 };
 
 struct LpResult {
@@ -71,6 +75,7 @@ private:
     void closeLeaf(const Node& node);
     void tryForest(const Forest& forest);
     void rootPacking();
+    int separateCuts(int limit);
     int64_t price(const std::vector<TreeWeights>& w, std::vector<PricedBlock>& out);
     int64_t packingBounds(const ForestMaster::DualSums& duals);
     bool expired() const { return deadline_ && deadline_->expired(); }

@@ -1,7 +1,10 @@
 #include "lp/solver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "lp/clusters.h"
 #include "lp/reduce.h"
 
 namespace lp {
@@ -35,6 +38,9 @@ Forest reduceForest(const Reduction& r, const Forest& forest, int originalTaxa) 
 
 LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
                        const Deadline* deadline) {
+    // Two trees: the LP is within one of the optimum as it stands, and every
+    // split costs two more solves.
+    if (config.clusters && instance.trees() >= 3) return solveByClusters(instance, config, deadline);
     if (instance.taxa() == 1) {
         LpResult r;
         r.optimal = true;
@@ -62,6 +68,9 @@ LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& con
         if (!reduced.empty()) search.offer(reduced);
     }
     result = search.run(deadline);
+    if (getenv("LPTRACE"))
+        fprintf(stderr, "part: %d taxa (%d reduced), %d trees: %d..%d, root %.3f, %ld nodes\n", instance.taxa(), inst.taxa(),
+                inst.trees(), result.lowerBound, result.upperBound(), result.rootLp, result.nodes);
     result.forest = use->expand(result.forest);
     return result;
 }

@@ -17,7 +17,8 @@ enum class LpLibrary { Glpk, Clp };
 struct ForestLpConfig {
     LpOptions search;
     LpLibrary library = LpLibrary::Glpk;
-    bool reduce = true; // collapse common pendant subtrees first
+    bool reduce = true;   // collapse common pendant subtrees first
+    bool clusters = true; // solve part by part at clusters common to all trees
 };
 
 // start: a forest of instance to begin from (may be empty). deadline may be

@@ -15,7 +15,7 @@ namespace {
 
 struct Variant {
     const char* name;
-    bool mip, rounding, reduce;
+    bool mip, rounding, reduce, clusters, cuts;
 };
 
 class LpSolverCheck : public testing::TestWithParam<Variant> {};
@@ -50,6 +50,8 @@ TEST_P(LpSolverCheck, AgreesWithBruteForce) {
             config.search.mip = v.mip;
             config.search.rounding = v.rounding;
             config.reduce = v.reduce;
+            config.clusters = v.clusters;
+            config.search.cuts = v.cuts;
             const lp::LpResult r = lp::solveForestLp(inst, config, {}, nullptr);
             const int want = withRho ? truth.rsprDistance + 1 : truth.paceSize;
             const std::string where = "seed " + std::to_string(seed) + (withRho ? " with rho" : " without rho");
@@ -66,8 +68,11 @@ TEST_P(LpSolverCheck, AgreesWithBruteForce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, LpSolverCheck,
-                         testing::Values(Variant{"All", true, true, true}, Variant{"BranchOnly", false, false, true},
-                                         Variant{"NoReduction", false, true, false}),
+                         testing::Values(Variant{"All", true, true, true, true, true},
+                                         Variant{"BranchOnly", false, false, true, false, false},
+                                         Variant{"BranchAndCut", false, false, true, false, true},
+                                         Variant{"NoReduction", false, true, false, false, false},
+                                         Variant{"ClustersOnly", false, true, false, true, false}),
                          [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 // A start forest that is not one is ignored. (Two blocks cannot do: any two
