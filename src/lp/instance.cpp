@@ -123,6 +123,31 @@ int ForestInstance::lca(int i, int x, int y) const {
     return t.depth[a] <= t.depth[b] ? a : b;
 }
 
+std::string toNewick(const ForestInstance& instance, int i, const std::vector<std::string>& names) {
+    const LpTree& t = instance.tree(i);
+    std::string out;
+    std::vector<std::pair<int, int>> stack{{t.root, 0}};
+    while (!stack.empty()) {
+        auto& [v, state] = stack.back();
+        if (v < instance.taxa()) {
+            out += names.empty() ? std::to_string(v + 1) : names[v];
+            stack.pop_back();
+        } else if (state == 0) {
+            out += '(';
+            state = 1;
+            stack.push_back({t.child0[v], 0});
+        } else if (state == 1) {
+            out += ',';
+            state = 2;
+            stack.push_back({t.child1[v], 0});
+        } else {
+            out += ')';
+            stack.pop_back();
+        }
+    }
+    return out + ";";
+}
+
 namespace {
 
 struct Parsed {

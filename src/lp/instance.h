@@ -59,6 +59,10 @@ private:
     std::vector<Euler> euler_;
 };
 
+// Tree i in Newick (ended by ';'), taxon a written as names[a] (or its
+// number when names is empty).
+std::string toNewick(const ForestInstance& instance, int i, const std::vector<std::string>& names = {});
+
 // Parses plain Newick trees (labels, nested parentheses, optional lengths and
 // ';'), the taxa numbered in order of first appearance in the first tree; with
 // rho, a taxon "rho" is added beside every root. For tests and tools. Throws

@@ -4,7 +4,7 @@
 // free and fixed at zero, a re-solve that starts from the last basis, and the
 // primal values and row duals. One call per re-solve, never per vertex, so a
 // virtual interface costs nothing and lets the library be chosen by
-// measurement.
+// measurement (GLPK was; see solver.h).
 #pragma once
 
 #include <memory>
@@ -21,8 +21,8 @@ public:
     // Appends rows: upper-bounded by 1 (sum <= 1) or lower-bounded by 1
     // (sum >= 1). Returns the index of the first.
     virtual int addRows(int count, bool atMostOne) = 0;
-    // Removes every row from index first on (and their coefficients).
-    virtual void truncateRows(int first) = 0;
+    // A lower-bounded row made free of bounds, or bounded again.
+    virtual void setRowFree(int row, bool free) = 0;
     // Appends a column: maximised objective, its rows. Returns its index.
     virtual int addColumn(double objective, const std::vector<int>& rows) = 0;
     // Replaces a column's rows (every coefficient 1).
@@ -31,10 +31,10 @@ public:
     virtual void setRow(int row, const std::vector<int>& columns) = 0;
     // Free (lower bound 0, no upper bound) or fixed at zero.
     virtual void setColumnAllowed(int column, bool allowed) = 0;
-    // Removes every column from index first on.
-    virtual void truncateColumns(int first) = 0;
 
-    virtual LpStatus solve() = 0;
+    // Re-solves from the last basis: with the dual simplex first when only
+    // bounds changed since (the basis stays dual feasible), else the primal.
+    virtual LpStatus solve(bool boundsChanged) = 0;
     virtual double objective() const = 0;
     virtual void primal(std::vector<double>& columnValues) const = 0;
     virtual void duals(std::vector<double>& rowDuals) const = 0;
@@ -43,6 +43,5 @@ public:
 };
 
 std::unique_ptr<LpBackend> makeGlpkBackend();
-std::unique_ptr<LpBackend> makeClpBackend();
 
 } // namespace lp

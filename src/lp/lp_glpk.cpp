@@ -33,13 +33,9 @@ public:
         }
         return first - 1;
     }
-    void truncateRows(int first) override {
-        const int m = glp_get_num_rows(prob_);
-        if (first >= m) return;
-        std::vector<int> num(1);
-        for (int r = first + 1; r <= m; ++r) num.push_back(r);
-        glp_del_rows(prob_, m - first, num.data());
-        basisDamaged_ = true;
+    void setRowFree(int row, bool free) override {
+        if (free) glp_set_row_bnds(prob_, row + 1, GLP_FR, 0.0, 0.0);
+        else glp_set_row_bnds(prob_, row + 1, GLP_LO, 1.0, 0.0);
     }
     int addColumn(double objective, const std::vector<int>& rows) override {
         const int j = glp_add_cols(prob_, 1);
@@ -76,29 +72,15 @@ public:
         if (allowed) glp_set_col_bnds(prob_, column + 1, GLP_LO, 0.0, 0.0);
         else glp_set_col_bnds(prob_, column + 1, GLP_FX, 0.0, 0.0);
     }
-    void truncateColumns(int first) override {
-        const int n = glp_get_num_cols(prob_);
-        if (first >= n) return;
-        std::vector<int> num(1);
-        for (int j = first + 1; j <= n; ++j) num.push_back(j);
-        glp_del_cols(prob_, n - first, num.data());
-        basisDamaged_ = true;
-    }
-
-    LpStatus solve() override {
+    LpStatus solve(bool boundsChanged) override {
         // GLPK's basis routines print even with messages off.
         const int term = glp_term_out(GLP_OFF);
+        parm_.meth = boundsChanged ? GLP_DUALP : GLP_PRIMAL;
         const LpStatus st = solveQuietly();
         glp_term_out(term);
         return st;
     }
     LpStatus solveQuietly() {
-        if (basisDamaged_) {
-            // Deleting basic rows or columns leaves no valid basis; GLPK's
-            // advanced basis is a fair start.
-            if (glp_warm_up(prob_) != 0) glp_adv_basis(prob_, 0);
-            basisDamaged_ = false;
-        }
         int ret = glp_simplex(prob_, &parm_);
         if (ret == GLP_EBADB || ret == GLP_ESING || ret == GLP_ECOND) {
             glp_adv_basis(prob_, 0);
@@ -129,7 +111,6 @@ public:
 private:
     glp_prob* prob_;
     glp_smcp parm_;
-    bool basisDamaged_ = false;
     std::vector<int> ind_;
     std::vector<double> val_;
 };

@@ -36,32 +36,70 @@ void ForestMaster::rowsOf(const LpColumn& c, std::vector<int>& rows) const {
     for (int i = 0; i < inst_.trees(); ++i)
         for (int v : c.inner[i]) rows.push_back(vertexRow(i, v));
     for (size_t k = 0; k < cuts_.size(); ++k)
-        if (newColumnInCut(c, cuts_[k])) rows.push_back(vertexRows_ + static_cast<int>(k));
+        if (meetsAllMembers(c, cuts_[k])) rows.push_back(cutRow_[k]);
+    for (const EdgeRow& e : edges_)
+        if (BlockShape::usesEdge(inst_.tree(e.tree), e.vertex, c.roots[e.tree], c.inner[e.tree], c.taxa))
+            rows.push_back(e.row);
 }
 
-bool ForestMaster::inCut(int j, const RowCut& cut) const {
-    if (cut.kind == RowCut::Kind::Clique) return std::binary_search(cut.members.begin(), cut.members.end(), j);
-    return newColumnInCut(cols_[j], cut);
+bool ForestMaster::meetsAllMembers(const LpColumn& c, const RowCut& cut) const {
+    if (mark_.empty()) {
+        mark_.resize(inst_.trees());
+        for (int i = 0; i < inst_.trees(); ++i) mark_[i].assign(inst_.tree(i).vertices(), 0);
+    }
+    ++markClock_;
+    for (int i = 0; i < inst_.trees(); ++i)
+        for (int v : c.inner[i]) mark_[i][v] = markClock_;
+    for (int j : cut.members) {
+        const LpColumn& m = cols_[j];
+        bool meets = false;
+        for (int i = 0; i < inst_.trees() && !meets; ++i)
+            for (int v : m.inner[i])
+                if (mark_[i][v] == markClock_) {
+                    meets = true;
+                    break;
+                }
+        if (!meets) return false;
+    }
+    return true;
 }
 
-bool ForestMaster::newColumnInCut(const LpColumn& c, const RowCut& cut) const {
-    if (cut.kind == RowCut::Kind::Clique) return false;
-    int hits = 0;
-    for (const auto& [tree, v] : cut.at)
-        if (std::binary_search(c.inner[tree].begin(), c.inner[tree].end(), v)) ++hits;
-    return hits >= 2;
+LpColumn ForestMaster::describe(const std::vector<int>& taxa) const {
+    LpColumn c;
+    c.taxa = taxa;
+    c.roots.resize(inst_.trees());
+    c.inner.resize(inst_.trees());
+    for (int i = 0; i < inst_.trees(); ++i) {
+        c.roots[i] = shape_.span(i, taxa, c.inner[i]);
+        std::sort(c.inner[i].begin(), c.inner[i].end());
+    }
+    return c;
 }
 
 void ForestMaster::addCut(const RowCut& cut) {
-    lp_->truncateRows(firstForcedRow());
     const int row = lp_->addRows(1, true);
     cuts_.push_back(cut);
+    cutRow_.push_back(row);
+    std::vector<int> members;
+    for (int j : cut.members) members.push_back(lpIndex_[j]);
+    lp_->setRow(row, members);
+}
+
+int ForestMaster::edgeRow(int tree, int vertex) {
+    const int64_t k = static_cast<int64_t>(tree) * (2 * n_) + vertex;
+    auto it = edgeIndex_.find(k);
+    if (it != edgeIndex_.end()) return static_cast<int>(it->second);
+    EdgeRow e{tree, vertex, lp_->addRows(1, false), -1};
+    lp_->setRowFree(e.row, true);
     std::vector<int> members;
     for (int j = 0; j < columns(); ++j)
-        if (inCut(j, cut)) members.push_back(lpIndex_[j]);
-    lp_->setRow(row, members);
-    const std::vector<EdgeFix> fixes = fixes_;
-    setFixes(fixes);
+        if (usesEdge(j, {tree, vertex, false})) members.push_back(lpIndex_[j]);
+    lp_->setRow(e.row, members);
+    e.artificial = lp_->addColumn(-penalty_, {e.row});
+    lp_->setColumnAllowed(e.artificial, false);
+    edges_.push_back(e);
+    edgeIndex_[k] = static_cast<int>(edges_.size()) - 1;
+    return static_cast<int>(edges_.size()) - 1;
 }
 
 int ForestMaster::addBlock(const std::vector<int>& taxa) {
@@ -71,27 +109,20 @@ int ForestMaster::addBlock(const std::vector<int>& taxa) {
         if (cols_[j].taxa == taxa) return -1;
     assert(taxa.size() >= 2 && std::is_sorted(taxa.begin(), taxa.end()));
     assert(shape_.agrees(taxa));
-    LpColumn c;
-    c.taxa = taxa;
-    c.roots.resize(inst_.trees());
-    c.inner.resize(inst_.trees());
-    for (int i = 0; i < inst_.trees(); ++i) {
-        c.roots[i] = shape_.span(i, taxa, c.inner[i]);
-        std::sort(c.inner[i].begin(), c.inner[i].end());
-    }
+    LpColumn c = describe(taxa);
     rowsOf(c, rowsScratch_);
     const int j = static_cast<int>(cols_.size());
+    bool ok = true;
+    for (const EdgeFix& f : fixes_)
+        if (f.cut && BlockShape::usesEdge(inst_.tree(f.tree), f.vertex, c.roots[f.tree], c.inner[f.tree], c.taxa))
+            ok = false;
     cols_.push_back(std::move(c));
     bucket.push_back(j);
-    bool ok = true;
-    for (size_t f = 0; f < fixes_.size(); ++f) {
-        if (!usesEdge(j, fixes_[f])) continue;
-        if (fixes_[f].cut) ok = false;
-        else rowsScratch_.push_back(forcedRow_[f]);
-    }
+    for (int r : rowsScratch_)
+        for (size_t k = 0; k < cutRow_.size(); ++k)
+            if (cutRow_[k] == r) cuts_[k].members.push_back(j); // it meets them all: it joins
     const int lpCol = lp_->addColumn(static_cast<double>(taxa.size() - 1), rowsScratch_);
     lpIndex_.push_back(lpCol);
-    if (static_cast<int>(lpIsArtificial_.size()) <= lpCol) lpIsArtificial_.resize(lpCol + 1, 0);
     allowed_.push_back(ok ? 1 : 0);
     if (!ok) lp_->setColumnAllowed(lpCol, false);
     return j;
@@ -99,53 +130,37 @@ int ForestMaster::addBlock(const std::vector<int>& taxa) {
 
 void ForestMaster::setFixes(const std::vector<EdgeFix>& fixes) {
     fixes_ = fixes;
-    lp_->truncateRows(firstForcedRow());
-    forcedRow_.assign(fixes_.size(), -1);
-    std::vector<std::vector<int>> members(fixes_.size());
-    int forced = 0;
-    for (size_t f = 0; f < fixes_.size(); ++f)
-        if (!fixes_[f].cut) forcedRow_[f] = firstForcedRow() + forced++;
-    if (forced > 0) lp_->addRows(forced, false);
+    for (EdgeRow& e : edges_) e.forced = false;
+    for (const EdgeFix& f : fixes_)
+        if (!f.cut) edges_[edgeRow(f.tree, f.vertex)].forced = true;
+    for (EdgeRow& e : edges_) {
+        lp_->setRowFree(e.row, !e.forced);
+        lp_->setColumnAllowed(e.artificial, e.forced);
+    }
     for (int j = 0; j < columns(); ++j) {
         bool ok = true;
-        for (size_t f = 0; f < fixes_.size(); ++f) {
-            if (!usesEdge(j, fixes_[f])) continue;
-            if (fixes_[f].cut) ok = false;
-            else members[f].push_back(lpIndex_[j]);
-        }
+        for (const EdgeFix& f : fixes_)
+            if (f.cut && usesEdge(j, f)) {
+                ok = false;
+                break;
+            }
         if ((allowed_[j] != 0) != ok) lp_->setColumnAllowed(lpIndex_[j], ok);
         allowed_[j] = ok ? 1 : 0;
     }
-    for (size_t f = 0; f < fixes_.size(); ++f)
-        if (!fixes_[f].cut) lp_->setRow(forcedRow_[f], members[f]);
-    while (static_cast<int>(artificialLp_.size()) < forced) {
-        const int col = lp_->addColumn(-penalty_, {});
-        artificialLp_.push_back(col);
-        if (static_cast<int>(lpIsArtificial_.size()) <= col) lpIsArtificial_.resize(col + 1, 0);
-        lpIsArtificial_[col] = 1;
-    }
-    int k = 0;
-    for (size_t f = 0; f < fixes_.size(); ++f) {
-        if (fixes_[f].cut) continue;
-        lp_->setColumn(artificialLp_[k], {forcedRow_[f]});
-        lp_->setColumnAllowed(artificialLp_[k], true);
-        ++k;
-    }
-    for (; k < static_cast<int>(artificialLp_.size()); ++k) {
-        lp_->setColumn(artificialLp_[k], {});
-        lp_->setColumnAllowed(artificialLp_[k], false);
-    }
+    boundsChanged_ = true;
 }
 
 LpStatus ForestMaster::solve() {
-    const LpStatus st = lp_->solve();
+    const LpStatus st = lp_->solve(boundsChanged_);
+    boundsChanged_ = false;
     if (st != LpStatus::Optimal) return st;
     objective_ = lp_->objective();
     lp_->primal(lpValues_);
     values_.assign(cols_.size(), 0.0);
     for (size_t j = 0; j < cols_.size(); ++j) values_[j] = lpValues_[lpIndex_[j]];
     artificial_ = 0;
-    for (int col : artificialLp_) artificial_ += lpValues_[col];
+    for (const EdgeRow& e : edges_)
+        if (e.forced) artificial_ += lpValues_[e.artificial];
     return st;
 }
 
@@ -173,26 +188,18 @@ ForestMaster::DualSums ForestMaster::weightsFromDuals(std::vector<TreeWeights>& 
     }
     cutPenalty_.assign(cuts_.size(), 0);
     for (size_t k = 0; k < cuts_.size(); ++k) {
-        if (cuts_[k].kind == RowCut::Kind::Clique) {
-            // Only its members pay it, and they are columns already: the
-            // bound counts its dual, pricing does not.
-            const double sigma = std::max(0.0, lpDuals_[vertexRows_ + k]);
-            const int64_t sc = static_cast<int64_t>(std::ceil(std::min(kDualCap, sigma) * static_cast<double>(kScale)));
-            sums.cuts += sc;
-            continue;
-        }
-        const double sigma = std::min(kDualCap, std::max(0.0, lpDuals_[vertexRows_ + k]));
+        const double sigma = std::min(kDualCap, std::max(0.0, lpDuals_[cutRow_[k]]));
         cutPenalty_[k] = static_cast<int64_t>(std::ceil(sigma * static_cast<double>(kScale)));
         sums.cuts += cutPenalty_[k];
     }
-    for (size_t f = 0; f < fixes_.size(); ++f) {
-        const EdgeFix& e = fixes_[f];
+    for (const EdgeFix& e : fixes_) {
         TreeWeights& w = weights[e.tree];
         if (e.cut) {
             w.cut[e.vertex] = 1;
             continue;
         }
-        const double gamma = std::min(penalty_, std::max(0.0, -lpDuals_[forcedRow_[f]]));
+        const int row = edges_[edgeIndex_.at(static_cast<int64_t>(e.tree) * (2 * n_) + e.vertex)].row;
+        const double gamma = std::min(penalty_, std::max(0.0, -lpDuals_[row]));
         const int64_t g = static_cast<int64_t>(std::floor(gamma * static_cast<double>(kScale)));
         w.edge[e.vertex] += g;
         sums.forced += g;

@@ -6,17 +6,20 @@
 //
 // The fewest blocks of a forest is n minus the optimum (a taxon in no chosen
 // block is a block of its own), and no taxon rows are needed: a block holding
-// taxon a occupies a's parent in every tree. Branching adds, per edge of a
-// tree, either "cut" (columns that use it are fixed at zero and pricing may
-// not cross it) or "forced" (a row sum_{S uses e} y_S >= 1 with an artificial
-// column of objective -penalty, so that the master always has a solution).
+// taxon a occupies a's parent in every tree. Branching fixes edges of a tree:
+// "cut" (columns that use it are fixed at zero and pricing may not cross it)
+// or "forced" (a row sum_{S uses e} y_S >= 1 with an artificial column of
+// objective -penalty, so that the master always has a solution). An edge's
+// row, once made, stays, free of bounds while the edge is not forced: moving
+// between nodes changes bounds only, so the basis survives and the dual
+// simplex takes it from there.
 //
 // The master also turns its duals into pricing weights and, with the best
 // score the pricing finds, into a bound proven in exact arithmetic (see
 // boundFromPricing).
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -35,22 +38,15 @@ struct EdgeFix {
     bool cut = false; // else forced
 };
 
-// A subset-row cut on three vertices (any trees): a forest has at most one
-// block that occupies two or more of them (two such blocks would share one),
-// so sum over those blocks of y_S <= 1. It is the rank-1 Chvatal-Gomory cut
-// of the three vertex rows with multiplier 1/2, valid for every forest, so
-// it holds in every node; a block's coefficient depends on the block alone,
-// which is what lets pricing charge it exactly.
-//
 // A clique cut: columns that pairwise share a vertex (in some tree), so a
-// forest holds at most one of them. Its members are fixed when it is made and
-// later columns stay out of it (coefficient 0 is valid for any column), so
-// pricing needs no change for it.
+// forest holds at most one of them: sum over the members of y_S <= 1. It is
+// valid for every forest, so it holds in every node. A column added later
+// joins it when it meets every member (the members stay pairwise in
+// conflict, so the cut stays valid); pricing charges its dual to every block
+// that meets every member (CutPricer), which is exactly the coefficient such
+// a block gets when it becomes a column.
 struct RowCut {
-    enum class Kind { SubsetRow, Clique };
-    Kind kind = Kind::SubsetRow;
-    std::array<std::pair<int, int>, 3> at{}; // subset row: (tree, vertex)
-    std::vector<int> members;                // clique: columns, sorted
+    std::vector<int> members; // columns, increasing
 };
 
 struct LpColumn {
@@ -70,14 +66,16 @@ public:
     const LpColumn& column(int j) const { return cols_[j]; }
     bool usesEdge(int j, const EdgeFix& edge) const;
 
-    // Adds the cut as a row of every node from now on (coefficient 1 for the
-    // columns that occupy two or more of its vertices).
+    // Adds the cut as a row of every node from now on.
     void addCut(const RowCut& cut);
     const std::vector<RowCut>& cuts() const { return cuts_; }
-    // Column j (existing) has coefficient 1 in the cut; a block that is not a
-    // column yet, when it becomes one.
-    bool inCut(int j, const RowCut& cut) const;
-    bool newColumnInCut(const LpColumn& c, const RowCut& cut) const;
+    bool inCut(int j, const RowCut& cut) const {
+        return std::binary_search(cut.members.begin(), cut.members.end(), j);
+    }
+    // The block occupies a vertex of every member of the cut.
+    bool meetsAllMembers(const LpColumn& c, const RowCut& cut) const;
+    // What a block would occupy as a column.
+    LpColumn describe(const std::vector<int>& taxa) const;
 
     // Makes the master that of a branch-and-price node.
     void setFixes(const std::vector<EdgeFix>& fixes);
@@ -117,13 +115,13 @@ public:
 
 private:
     int vertexRow(int tree, int v) const { return tree * (n_ - 1) + (v - n_); }
-    int firstForcedRow() const { return vertexRows_ + static_cast<int>(cuts_.size()); }
     void rowsOf(const LpColumn& c, std::vector<int>& rows) const;
+    int edgeRow(int tree, int vertex); // the edge's row, made on first use
     static uint64_t key(const std::vector<int>& taxa);
 
     const ForestInstance& inst_;
     std::unique_ptr<LpBackend> lp_;
-    BlockShape shape_;
+    mutable BlockShape shape_;
     int n_;
     int vertexRows_;
     std::vector<LpColumn> cols_;
@@ -133,15 +131,22 @@ private:
     std::vector<RowCut> cuts_;
     std::vector<int64_t> cutPenalty_;
     std::vector<EdgeFix> fixes_;
-    std::vector<int> forcedRow_;      // per forced fix (in fixes_ order), its backend row
-    std::vector<int> artificialLp_;   // backend columns of the artificials, reused across nodes
-    std::vector<char> lpIsArtificial_;
+    std::vector<int> cutRow_;                     // per cut, its backend row
+    std::unordered_map<int64_t, int> edgeIndex_;  // (tree, vertex) -> index into edges_
+    struct EdgeRow {
+        int tree, vertex, row, artificial;
+        bool forced = false;
+    };
+    std::vector<EdgeRow> edges_;
+    bool boundsChanged_ = false; // since the last solve: the dual simplex goes first
     double penalty_;
     double objective_ = 0;
     double artificial_ = 0;
     std::vector<double> values_;
     std::vector<double> lpValues_, lpDuals_;
     std::vector<int> rowsScratch_;
+    mutable std::vector<std::vector<int>> mark_; // per tree, per vertex: stamp of meetsAllMembers
+    mutable int markClock_ = 0;
 };
 
 } // namespace lp

@@ -26,7 +26,8 @@ Forest sortedForest(Forest f) {
 
 ForestLpSearch::ForestLpSearch(const ForestInstance& instance, const LpOptions& options,
                                std::unique_ptr<LpBackend> backend)
-    : inst_(instance), options_(options), master_(instance, std::move(backend)), shape_(instance) {
+    : inst_(instance), options_(options), master_(instance, std::move(backend)), shape_(instance),
+      cutPricer_(instance), trace_(getenv("LPTRACE") != nullptr) {
     if (instance.trees() == 2) {
         pair_ = std::make_unique<PairPricer>(instance, 0, 1);
         pairSwap_ = std::make_unique<PairPricer>(instance, 1, 0);
@@ -57,8 +58,12 @@ void ForestLpSearch::tryForest(const Forest& forest) {
 
 int64_t ForestLpSearch::price(const std::vector<TreeWeights>& w, std::vector<PricedBlock>& out) {
     const int limit = options_.columnsPerRound > 0 ? options_.columnsPerRound : std::max(8, inst_.taxa());
-    if (pair_) return pair_->price(w[0], w[1], kScale, limit, out);
-    return multi_->price(w, kScale, limit, out);
+    auto program = [this](const std::vector<TreeWeights>& ww, int64_t threshold, int lim,
+                          std::vector<PricedBlock>& o) {
+        return pair_ ? pair_->price(ww[0], ww[1], threshold, lim, o) : multi_->price(ww, threshold, lim, o);
+    };
+    if (master_.cuts().empty()) return program(w, kScale, limit, out);
+    return cutPricer_.price(master_, w, kScale, limit, options_.cutPricingBudget, program, out);
 }
 
 // Two trees: the Lagrangian bounds with either tree's rows hard. Their
@@ -102,6 +107,10 @@ ForestLpSearch::End ForestLpSearch::generateColumns(Node& node) {
 
         const int64_t lb = bestBound >= n ? 1 : n - bestBound;
         node.bound = std::max<int64_t>(node.bound, lb);
+        if (trace_)
+            fprintf(stderr, "  round %ld: master %.4f blocks, best %.4f, bound %ld blocks, %zu candidates\n",
+                    stats_.rounds, n - z, static_cast<double>(best) / kScale, static_cast<long>(n - bestBound),
+                    priced_.size());
         if (node.bound >= static_cast<int>(best_.size())) return End::Pruned;
         if (static_cast<double>(bestBound) <= std::floor(z + kTol)) break; // no integer progress is left
         int added = 0;
@@ -142,8 +151,10 @@ bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
     if (!candidates.empty()) {
         std::sort(candidates.begin(), candidates.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
-        if (candidates.size() > static_cast<size_t>(options_.strongCandidates))
-            candidates.resize(std::max(1, options_.strongCandidates));
+        // Two trees: the bound is nearly always the optimum already, branching
+        // looks for a forest, and trying children costs more than it saves.
+        const int strong = inst_.trees() == 2 ? 1 : options_.strongCandidates;
+        if (candidates.size() > static_cast<size_t>(strong)) candidates.resize(std::max(1, strong));
         edge = candidates.front().second;
         bestScore = 0;
         if (candidates.size() > 1) {
@@ -217,11 +228,11 @@ void ForestLpSearch::rootPacking() {
     stats_.packingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Subset-row cuts violated by the master's solution: three columns that meet
-// pairwise at three different vertices and whose values add up to more than
-// one (an odd cycle of conflicts that no vertex row sees). The three meeting
-// vertices make the cut; its left side counts every column on two of them.
-// Returns how many were added, the most violated first.
+// Clique cuts violated by the master's solution: columns that pairwise share
+// a vertex (in some tree) and whose values add up to more than one, though no
+// single vertex row holds them all. Greedy: from each positive column by
+// value, every column that meets all taken so far. Returns how many were
+// added, the most violated first.
 int ForestLpSearch::separateCuts(int limit) {
     const auto& y = master_.values();
     std::vector<int> pos;
@@ -229,118 +240,46 @@ int ForestLpSearch::separateCuts(int limit) {
         if (y[j] > kTol && master_.allowed(j)) pos.push_back(j);
     const int m = static_cast<int>(pos.size());
     if (m < 3) return 0;
-    // meet[p*m+q]: a vertex the two columns share (tree, vertex), or none.
-    std::vector<std::pair<int, int>> meet(size_t(m) * m, {-1, -1});
+    std::vector<char> meet(size_t(m) * m, 0);
     for (int i = 0; i < inst_.trees(); ++i) {
         std::vector<std::vector<int>> at(inst_.tree(i).vertices());
         for (int p = 0; p < m; ++p)
             for (int v : master_.column(pos[p]).inner[i]) at[v].push_back(p);
-        for (int v = 0; v < inst_.tree(i).vertices(); ++v)
-            for (size_t a = 0; a < at[v].size(); ++a)
-                for (size_t b = a + 1; b < at[v].size(); ++b) {
-                    const int p = at[v][a], q = at[v][b];
-                    if (meet[size_t(p) * m + q].first < 0) meet[size_t(p) * m + q] = meet[size_t(q) * m + p] = {i, v};
-                }
+        for (const auto& list : at)
+            for (size_t a = 0; a < list.size(); ++a)
+                for (size_t b = a + 1; b < list.size(); ++b)
+                    meet[size_t(list[a]) * m + list[b]] = meet[size_t(list[b]) * m + list[a]] = 1;
     }
-    if (getenv("LPTRACE")) {
-        // Greedy cliques of the conflict graph, for the record.
-        std::vector<int> order(m);
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return y[pos[a]] > y[pos[b]]; });
-        double bestClique = 0;
-        int bestSize = 0;
-        for (int start : order) {
-            std::vector<int> clique{start};
-            double sum = y[pos[start]];
-            for (int q : order) {
-                if (q == start) continue;
-                bool all = true;
-                for (int c : clique) all = all && meet[size_t(c) * m + q].first >= 0;
-                if (all) {
-                    clique.push_back(q);
-                    sum += y[pos[q]];
-                }
-            }
-            if (sum > bestClique) {
-                bestClique = sum;
-                bestSize = static_cast<int>(clique.size());
+    std::vector<int> order(m);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return y[pos[a]] > y[pos[b]]; });
+    std::vector<std::pair<double, std::vector<int>>> found;
+    for (int start : order) {
+        std::vector<int> clique{start};
+        double sum = y[pos[start]];
+        for (int q : order) {
+            if (q == start) continue;
+            bool all = true;
+            for (int c : clique) all = all && meet[size_t(c) * m + q];
+            if (all) {
+                clique.push_back(q);
+                sum += y[pos[q]];
             }
         }
-        fprintf(stderr, "separation: %d positive columns, best greedy clique %.3f (%d columns)\n", m, bestClique, bestSize);
+        if (sum <= 1.0 + 1e-3) continue;
+        std::vector<int> members;
+        for (int c : clique) members.push_back(pos[c]);
+        std::sort(members.begin(), members.end());
+        found.push_back({sum - 1.0, std::move(members)});
     }
-    struct Found {
-        double violation;
-        RowCut cut;
-    };
-    std::vector<Found> found;
-    for (int p = 0; p < m; ++p)
-        for (int q = p + 1; q < m; ++q) {
-            const auto pq = meet[size_t(p) * m + q];
-            if (pq.first < 0) continue;
-            for (int r = q + 1; r < m; ++r) {
-                const auto qr = meet[size_t(q) * m + r], pr = meet[size_t(p) * m + r];
-                if (qr.first < 0 || pr.first < 0) continue;
-                if (y[pos[p]] + y[pos[q]] + y[pos[r]] <= 1.0 + 1e-3) continue;
-                if (pq == qr || qr == pr || pq == pr) continue; // one vertex row holds them
-                RowCut cut;
-                cut.at = {pq, qr, pr};
-                double lhs = 0;
-                for (int k = 0; k < m; ++k)
-                    if (master_.inCut(pos[k], cut)) lhs += y[pos[k]];
-                if (lhs > 1.0 + 1e-3) found.push_back({lhs - 1.0, cut});
-            }
-        }
-    if (options_.cliqueCuts) {
-        // Greedy cliques: from each column by value, every column that meets
-        // all taken so far.
-        std::vector<int> order(m);
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return y[pos[a]] > y[pos[b]]; });
-        for (int start : order) {
-            std::vector<int> clique{start};
-            double sum = y[pos[start]];
-            for (int q : order) {
-                if (q == start) continue;
-                bool all = true;
-                for (int c : clique) all = all && meet[size_t(c) * m + q].first >= 0;
-                if (all) {
-                    clique.push_back(q);
-                    sum += y[pos[q]];
-                }
-            }
-            if (sum <= 1.0 + 1e-3) continue;
-            // A vertex row that holds them all already says as much.
-            bool oneRow = false;
-            for (int i = 0; i < inst_.trees() && !oneRow; ++i)
-                for (int v : master_.column(pos[clique[0]]).inner[i]) {
-                    bool all = true;
-                    for (int c : clique)
-                        all = all && std::binary_search(master_.column(pos[c]).inner[i].begin(),
-                                                        master_.column(pos[c]).inner[i].end(), v);
-                    if (all) {
-                        oneRow = true;
-                        break;
-                    }
-                }
-            if (oneRow) continue;
-            RowCut cut;
-            cut.kind = RowCut::Kind::Clique;
-            for (int c : clique) cut.members.push_back(pos[c]);
-            std::sort(cut.members.begin(), cut.members.end());
-            found.push_back({sum - 1.0, cut});
-        }
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.violation > b.violation; });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     int added = 0;
     std::vector<std::vector<int>> seen;
-    for (const Found& f : found) {
+    for (auto& [violation, members] : found) {
         if (added >= limit) break;
-        std::vector<int> key = f.cut.members;
-        for (const auto& [tree, v] : f.cut.at) key.push_back(-1 - (tree * 1000003 + v));
-        std::sort(key.begin(), key.end());
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-        seen.push_back(key);
-        master_.addCut(f.cut);
+        if (std::find(seen.begin(), seen.end(), members) != seen.end()) continue;
+        seen.push_back(members);
+        master_.addCut(RowCut{members});
         ++added;
     }
     return added;
@@ -349,6 +288,7 @@ int ForestLpSearch::separateCuts(int limit) {
 ForestLpSearch::End ForestLpSearch::processNode(Node& node, EdgeFix& branchOn, bool root) {
     End e = generateColumns(node);
     if (e != End::Closed) return e;
+    if (root) stats_.rootLp = inst_.taxa() - master_.objective();
     if (root && options_.cuts) {
         for (int round = 0; round < options_.cutRounds; ++round) {
             if (separateCuts(options_.cutsPerRound) == 0) break;
@@ -396,7 +336,6 @@ LpResult ForestLpSearch::run(const Deadline* deadline) {
         ++stats_.nodes;
         if (root) {
             stats_.rootBound = node.bound;
-            stats_.rootLp = inst_.taxa() - master_.objective();
             root = false;
         }
         if (e == End::Stopped || e == End::Failed) {

@@ -20,6 +20,7 @@
 #include "core/deadline.h"
 #include "lp/integer.h"
 #include "lp/master.h"
+#include "lp/pricing_cuts.h"
 #include "lp/pricing_multi.h"
 #include "lp/pricing_pair.h"
 
@@ -30,9 +31,9 @@ struct LpOptions {
     bool rounding = true;    // round every LP solution
     double mipSeconds = 10;  // per call of the 0-1 program
     int columnsPerRound = 0; // 0: as many as there are taxa
-    bool cuts = false;       // subset-row cuts at the root
-    bool cliqueCuts = false; // and clique cuts
+    bool cuts = false;       // clique cuts at the root
     int cutRounds = 20, cutsPerRound = 10;
+    int cutPricingBudget = 64; // runs of the pricing program per round under cuts
     int strongCandidates = 8; // edges whose children are tried before branching
 };
 
@@ -84,6 +85,7 @@ private:
     LpOptions options_;
     ForestMaster master_;
     BlockShape shape_;
+    CutPricer cutPricer_;
     std::unique_ptr<PairPricer> pair_, pairSwap_;
     std::unique_ptr<MultiPricer> multi_;
     const Deadline* deadline_ = nullptr;
@@ -94,6 +96,7 @@ private:
     std::vector<TreeWeights> hard_;
     LpResult stats_;
     bool rootDone_ = false;
+    bool trace_ = false; // LPTRACE set: a line per round on standard error
 };
 
 } // namespace lp

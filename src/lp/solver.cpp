@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lp/clusters.h"
 #include "lp/reduce.h"
@@ -11,9 +12,7 @@ namespace lp {
 
 namespace {
 
-std::unique_ptr<LpBackend> makeBackend(LpLibrary library) {
-    return library == LpLibrary::Clp ? makeClpBackend() : makeGlpkBackend();
-}
+std::unique_ptr<LpBackend> makeBackend() { return makeGlpkBackend(); }
 
 // A forest of the original taxa as one of the reduced instance, when every
 // group lies inside one block (else empty: it cannot start the search).
@@ -62,12 +61,19 @@ LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& con
         result.forest = use->expand({{0}});
         return result;
     }
-    ForestLpSearch search(inst, config.search, makeBackend(config.library));
+    ForestLpSearch search(inst, config.search, makeBackend());
     if (!start.empty()) {
         const Forest reduced = reduceForest(*use, start, instance.taxa());
         if (!reduced.empty()) search.offer(reduced);
     }
     result = search.run(deadline);
+    if (getenv("LPDUMP") && !result.optimal) {
+        const std::string file = std::string(getenv("LPDUMP")) + "_" + std::to_string(inst.taxa()) + ".nw";
+        if (FILE* f = fopen(file.c_str(), "w")) {
+            for (int i = 0; i < inst.trees(); ++i) fprintf(f, "%s\n", toNewick(inst, i).c_str());
+            fclose(f);
+        }
+    }
     if (getenv("LPTRACE"))
         fprintf(stderr, "part: %d taxa (%d reduced), %d trees: %d..%d, root %.3f, %ld nodes\n", instance.taxa(), inst.taxa(),
                 inst.trees(), result.lowerBound, result.upperBound(), result.rootLp, result.nodes);

@@ -12,11 +12,12 @@
 
 namespace lp {
 
-enum class LpLibrary { Glpk, Clp };
-
+// The master runs on GLPK. COIN-OR Clp was measured behind the same
+// interface: as fast on two trees, but on the PACE instances of many trees
+// it failed where GLPK finished (62 against 68 of 70 within 30 s), so it
+// was left out rather than linked for nothing.
 struct ForestLpConfig {
     LpOptions search;
-    LpLibrary library = LpLibrary::Glpk;
     bool reduce = true;   // collapse common pendant subtrees first
     bool clusters = true; // solve part by part at clusters common to all trees
 };
