@@ -40,6 +40,11 @@ public:
 
     long runs() const { return runs_; }
 
+    // The duals of the cuts whose every member the block meets.
+    int64_t charge(const ForestMaster& master, const std::vector<int>& taxa) {
+        return penalty(master, taxa, nullptr, {});
+    }
+
 private:
     // What a block pays: the duals of the cuts whose every member it meets.
     int64_t penalty(const ForestMaster& master, const std::vector<int>& taxa, int* firstPaid,

@@ -63,6 +63,17 @@ int64_t ForestLpSearch::price(const std::vector<TreeWeights>& w, std::vector<Pri
         return pair_ ? pair_->price(ww[0], ww[1], threshold, lim, o) : multi_->price(ww, threshold, lim, o);
     };
     if (master_.cuts().empty()) return program(w, kScale, limit, out);
+    // Under cuts, the program alone first (it ignores what blocks pay the
+    // cuts, so its best is an upper bound); only when none of its blocks
+    // improves once charged does the exact search run.
+    const int64_t relaxed = program(w, kScale, limit, out);
+    std::vector<PricedBlock> kept;
+    for (PricedBlock& b : out) {
+        const int64_t s = b.score - cutPricer_.charge(master_, b.taxa);
+        if (s > kScale) kept.push_back({s, std::move(b.taxa)});
+    }
+    out = std::move(kept);
+    if (!out.empty()) return relaxed;
     return cutPricer_.price(master_, w, kScale, limit, options_.cutPricingBudget, program, out);
 }
 
@@ -259,6 +270,7 @@ int ForestLpSearch::separateCuts(int limit) {
         double sum = y[pos[start]];
         for (int q : order) {
             if (q == start) continue;
+            if (static_cast<int>(clique.size()) >= options_.cliqueSize) break;
             bool all = true;
             for (int c : clique) all = all && meet[size_t(c) * m + q];
             if (all) {

@@ -33,7 +33,8 @@ struct LpOptions {
     int columnsPerRound = 0; // 0: as many as there are taxa
     bool cuts = false;       // clique cuts at the root
     int cutRounds = 20, cutsPerRound = 10;
-    int cutPricingBudget = 64; // runs of the pricing program per round under cuts
+    int cliqueSize = 1000; // members at most when a cut is made
+    int cutPricingBudget = 2000; // runs of the pricing program for the exact search under cuts
     int strongCandidates = 8; // edges whose children are tried before branching
 };
 
