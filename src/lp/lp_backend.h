@@ -21,6 +21,8 @@ public:
     // Appends rows: upper-bounded by 1 (sum <= 1) or lower-bounded by 1
     // (sum >= 1). Returns the index of the first.
     virtual int addRows(int count, bool atMostOne) = 0;
+    // Appends one row sum <= upper; returns its index.
+    virtual int addRow(double upper) = 0;
     // A lower-bounded row made free of bounds, or bounded again.
     virtual void setRowFree(int row, bool free) = 0;
     // Appends a column: maximised objective, its rows. Returns its index.

@@ -33,6 +33,11 @@ public:
         }
         return first - 1;
     }
+    int addRow(double upper) override {
+        const int r = glp_add_rows(prob_, 1);
+        glp_set_row_bnds(prob_, r, GLP_UP, 0.0, upper);
+        return r - 1;
+    }
     void setRowFree(int row, bool free) override {
         if (free) glp_set_row_bnds(prob_, row + 1, GLP_FR, 0.0, 0.0);
         else glp_set_row_bnds(prob_, row + 1, GLP_LO, 1.0, 0.0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
 
 namespace lp {
 
@@ -36,7 +37,8 @@ void ForestMaster::rowsOf(const LpColumn& c, std::vector<int>& rows) const {
     for (int i = 0; i < inst_.trees(); ++i)
         for (int v : c.inner[i]) rows.push_back(vertexRow(i, v));
     for (size_t k = 0; k < cuts_.size(); ++k)
-        if (meetsAllMembers(c, cuts_[k])) rows.push_back(cutRow_[k]);
+        if (cuts_[k].kind == RowCut::Kind::Cycle ? inCycleCut(c, cuts_[k]) : meetsAllMembers(c, cuts_[k]))
+            rows.push_back(cutRow_[k]);
     for (const EdgeRow& e : edges_)
         if (BlockShape::usesEdge(inst_.tree(e.tree), e.vertex, c.roots[e.tree], c.inner[e.tree], c.taxa))
             rows.push_back(e.row);
@@ -77,11 +79,13 @@ LpColumn ForestMaster::describe(const std::vector<int>& taxa) const {
 }
 
 void ForestMaster::addCut(const RowCut& cut) {
-    const int row = lp_->addRows(1, true);
+    const int row = lp_->addRow(static_cast<double>(cut.rhs()));
     cuts_.push_back(cut);
     cutRow_.push_back(row);
+    if (cut.kind == RowCut::Kind::Clique) ++cliqueCuts_;
     std::vector<int> members;
-    for (int j : cut.members) members.push_back(lpIndex_[j]);
+    for (int j = 0; j < columns(); ++j)
+        if (inCut(j, cut)) members.push_back(lpIndex_[j]);
     lp_->setRow(row, members);
 }
 
@@ -120,7 +124,8 @@ int ForestMaster::addBlock(const std::vector<int>& taxa) {
     bucket.push_back(j);
     for (int r : rowsScratch_)
         for (size_t k = 0; k < cutRow_.size(); ++k)
-            if (cutRow_[k] == r) cuts_[k].members.push_back(j); // it meets them all: it joins
+            if (cutRow_[k] == r && cuts_[k].kind == RowCut::Kind::Clique)
+                cuts_[k].members.push_back(j); // it meets them all: it joins
     const int lpCol = lp_->addColumn(static_cast<double>(taxa.size() - 1), rowsScratch_);
     lpIndex_.push_back(lpCol);
     allowed_.push_back(ok ? 1 : 0);
@@ -187,11 +192,16 @@ ForestMaster::DualSums ForestMaster::weightsFromDuals(std::vector<TreeWeights>& 
         }
     }
     cutPenalty_.assign(cuts_.size(), 0);
+    rootPenalty_.clear();
+    std::map<std::vector<int>, int64_t> byRoots;
     for (size_t k = 0; k < cuts_.size(); ++k) {
         const double sigma = std::min(kDualCap, std::max(0.0, lpDuals_[cutRow_[k]]));
         cutPenalty_[k] = static_cast<int64_t>(std::ceil(sigma * static_cast<double>(kScale)));
-        sums.cuts += cutPenalty_[k];
+        sums.cuts += static_cast<__int128>(cutPenalty_[k]) * cuts_[k].rhs();
+        if (cuts_[k].kind == RowCut::Kind::Cycle && cutPenalty_[k] > 0)
+            for (const auto& t : cuts_[k].tuples) byRoots[t] += cutPenalty_[k];
     }
+    for (auto& [roots, pen] : byRoots) rootPenalty_.push_back({roots, pen});
     for (const EdgeFix& e : fixes_) {
         TreeWeights& w = weights[e.tree];
         if (e.cut) {

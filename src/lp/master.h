@@ -38,15 +38,33 @@ struct EdgeFix {
     bool cut = false; // else forced
 };
 
+// Cuts, valid for every forest (clique) or every acyclic forest (cycle), so
+// they hold in every node once made.
+//
 // A clique cut: columns that pairwise share a vertex (in some tree), so a
-// forest holds at most one of them: sum over the members of y_S <= 1. It is
-// valid for every forest, so it holds in every node. A column added later
-// joins it when it meets every member (the members stay pairwise in
-// conflict, so the cut stays valid); pricing charges its dual to every block
-// that meets every member (CutPricer), which is exactly the coefficient such
-// a block gets when it becomes a column.
+// forest holds at most one of them: sum over the members of y_S <= 1. A
+// column added later joins it when it meets every member (the members stay
+// pairwise in conflict, so the cut stays valid); pricing charges its dual to
+// every block that meets every member (CutPricer), which is exactly the
+// coefficient such a block gets when it becomes a column.
+//
+// A cycle cut: root tuples t_1..t_k that form a cycle of the inheritance
+// graph (cycles.h): sum over the columns rooted at any of them of y_S <= k - 1.
+// A block's coefficient is decided by its roots alone, so pricing charges
+// the dual where a block's root is chosen, additively.
 struct RowCut {
-    std::vector<int> members; // columns, increasing
+    enum class Kind { Clique, Cycle };
+    Kind kind = Kind::Clique;
+    std::vector<int> members;            // clique: columns, increasing
+    std::vector<std::vector<int>> tuples; // cycle: root tuples, sorted
+    int rhs() const { return kind == Kind::Clique ? 1 : static_cast<int>(tuples.size()) - 1; }
+};
+
+// What a block pays for its roots: the duals of the cycle cuts that hold
+// its root tuple.
+struct RootPenalty {
+    std::vector<int> roots;
+    int64_t penalty = 0;
 };
 
 struct LpColumn {
@@ -69,11 +87,16 @@ public:
     // Adds the cut as a row of every node from now on.
     void addCut(const RowCut& cut);
     const std::vector<RowCut>& cuts() const { return cuts_; }
+    bool hasCliqueCuts() const { return cliqueCuts_ > 0; }
     bool inCut(int j, const RowCut& cut) const {
+        if (cut.kind == RowCut::Kind::Cycle) return inCycleCut(cols_[j], cut);
         return std::binary_search(cut.members.begin(), cut.members.end(), j);
     }
-    // The block occupies a vertex of every member of the cut.
+    // The block occupies a vertex of every member of the clique cut.
     bool meetsAllMembers(const LpColumn& c, const RowCut& cut) const;
+    static bool inCycleCut(const LpColumn& c, const RowCut& cut) {
+        return std::binary_search(cut.tuples.begin(), cut.tuples.end(), c.roots);
+    }
     // What a block would occupy as a column.
     LpColumn describe(const std::vector<int>& taxa) const;
 
@@ -100,8 +123,10 @@ public:
     // up, forced-edge duals rounded down (and capped at the penalty), cut
     // edges marked.
     DualSums weightsFromDuals(std::vector<TreeWeights>& weights);
-    // The rounded duals of the cuts (>= 0), after weightsFromDuals.
+    // The rounded duals of the cuts (>= 0), after weightsFromDuals; and those
+    // of the cycle cuts gathered by root tuple.
     const std::vector<int64_t>& cutPenalties() const { return cutPenalty_; }
+    const std::vector<RootPenalty>& rootPenalties() const { return rootPenalty_; }
 
     // Upper bounds on the master's optimum at this node, exact, for any
     // non-negative duals (rounding only weakens them):
@@ -129,7 +154,9 @@ private:
     std::vector<char> allowed_; // per column, under the current fixes
     std::unordered_map<uint64_t, std::vector<int>> byKey_;
     std::vector<RowCut> cuts_;
+    int cliqueCuts_ = 0;
     std::vector<int64_t> cutPenalty_;
+    std::vector<RootPenalty> rootPenalty_;
     std::vector<EdgeFix> fixes_;
     std::vector<int> cutRow_;                     // per cut, its backend row
     std::unordered_map<int64_t, int> edgeIndex_;  // (tree, vertex) -> index into edges_

@@ -15,7 +15,7 @@ int64_t CutPricer::penalty(const ForestMaster& master, const std::vector<int>& t
     int64_t branchSigma = -1;
     if (firstPaid) *firstPaid = -1;
     for (size_t k = 0; k < cuts.size(); ++k) {
-        if (sigma[k] <= 0 || !master.meetsAllMembers(c, cuts[k])) continue;
+        if (sigma[k] <= 0 || cuts[k].kind != RowCut::Kind::Clique || !master.meetsAllMembers(c, cuts[k])) continue;
         paid += sigma[k];
         if (firstPaid && !decided[k] && sigma[k] > branchSigma) {
             branchSigma = sigma[k];
@@ -30,7 +30,7 @@ int64_t CutPricer::price(const ForestMaster& master, const std::vector<TreeWeigh
     const auto& cuts = master.cuts();
     const auto& sigma = master.cutPenalties();
     bool active = false;
-    for (int64_t s : sigma) active = active || s > 0;
+    for (size_t k = 0; k < cuts.size(); ++k) active = active || (sigma[k] > 0 && cuts[k].kind == RowCut::Kind::Clique);
     ++runs_;
     if (!active) return program(weights, threshold, limit, out);
 

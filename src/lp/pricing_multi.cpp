@@ -155,6 +155,10 @@ int64_t MultiPricer::price(const std::vector<TreeWeights>& weights, int64_t thre
     };
     std::vector<Best> best0(t0.vertices()), best1(t1.vertices());
     int64_t best = kNeg;
+    penaltyOf_.clear();
+    if (penalties_)
+        for (const RootPenalty& p : *penalties_) penaltyOf_[p.roots] += p.penalty;
+    std::vector<int> roots(t_);
     for (int u : t0.postorder) {
         if (u < n_) continue;
         const int c0 = t0.child0[u], c1 = t0.child1[u];
@@ -163,7 +167,10 @@ int64_t MultiPricer::price(const std::vector<TreeWeights>& weights, int64_t thre
             for (int q = rangeLo0_[c1]; q < rangeHi0_[c1]; ++q) {
                 const int y = leafOrder0_[q];
                 int64_t v = 0;
-                for (int i = 0; i < t_ && v != kNeg; ++i) v = add(v, weights[i].vertex[inst_.lca(i, x, y)]);
+                for (int i = 0; i < t_; ++i) {
+                    roots[i] = inst_.lca(i, x, y);
+                    v = add(v, weights[i].vertex[roots[i]]);
+                }
                 const int sx = sideOf(x, y);
                 const int sy = sideOf(y, x);
                 sideIndex_[size_t(x) * n_ + y] = sx;
@@ -172,9 +179,14 @@ int64_t MultiPricer::price(const std::vector<TreeWeights>& weights, int64_t thre
                 pair_[size_t(x) * n_ + y] = v;
                 pair_[size_t(y) * n_ + x] = v;
                 if (v == kNeg) continue;
+                // Chosen as a block of its own, it pays for its roots.
+                if (!penaltyOf_.empty()) {
+                    auto it = penaltyOf_.find(roots);
+                    if (it != penaltyOf_.end()) v -= it->second;
+                }
                 if (v > best) best = v;
                 if (v > best0[u].score) best0[u] = {v, x, y};
-                const int r1 = inst_.lca(1, x, y);
+                const int r1 = roots[1];
                 if (v > best1[r1].score) best1[r1] = {v, x, y};
             }
         }

@@ -17,10 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "lp/instance.h"
+#include "lp/master.h"
 #include "lp/weights.h"
 
 namespace lp {
@@ -33,6 +35,9 @@ public:
     // the best block of every root vertex of tree 0 and of tree 1.
     int64_t price(const std::vector<TreeWeights>& weights, int64_t threshold, int limit,
                   std::vector<PricedBlock>& out);
+
+    // As PairPricer::setRootPenalties, by the tuple of a block's roots.
+    void setRootPenalties(const std::vector<RootPenalty>* penalties) { penalties_ = penalties; }
 
 private:
     struct SideEntry {
@@ -57,6 +62,8 @@ private:
     std::vector<int> tuples_;
     std::vector<int> slots_;        // open addressing over entries_, -1 empty
     std::vector<int> scratch_;      // the tuple of a lookup, t vertices
+    const std::vector<RootPenalty>* penalties_ = nullptr;
+    std::map<std::vector<int>, int64_t> penaltyOf_; // root tuple -> what a block rooted there pays
 };
 
 } // namespace lp

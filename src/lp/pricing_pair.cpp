@@ -15,7 +15,8 @@ inline int64_t add(int64_t x, int64_t y) { return (x == kNeg || y == kNeg) ? kNe
 } // namespace
 
 PairPricer::PairPricer(const ForestInstance& instance, int treeA, int treeB)
-    : inst_(instance), a_(instance.tree(treeA)), b_(instance.tree(treeB)), n_(instance.taxa()) {
+    : inst_(instance), a_(instance.tree(treeA)), b_(instance.tree(treeB)), n_(instance.taxa()), treeA_(treeA),
+      treeB_(treeB) {
     // Postorder of A with the larger child first.
     std::vector<std::pair<int, int>> stack{{a_.root, 0}};
     while (!stack.empty()) {
@@ -35,6 +36,8 @@ PairPricer::PairPricer(const ForestInstance& instance, int treeA, int treeB)
     rowOf_.assign(n_ > 1 ? n_ - 1 : 0, -1);
     const int mb = b_.vertices();
     leafRow0_.assign(mb, kNeg);
+    penRow_.assign(mb, 0);
+    rowPenalty_.resize(n_ > 1 ? n_ - 1 : 0);
     leafRow1_.assign(mb, kNeg);
     edgeB_.assign(mb, 0);
 }
@@ -67,6 +70,8 @@ void PairPricer::innerRow(int u, const std::vector<int64_t>& r0, const std::vect
     const int64_t hang0 = Hard ? add(ga0, cover_[a_.child1[u]]) : ga0;
     const int64_t hang1 = Hard ? add(ga1, cover_[a_.child0[u]]) : ga1;
     Best& bu = bestA_[u - n_];
+    const auto& pens = rowPenalty_[u - n_];
+    for (const auto& [w, pen] : pens) penRow_[w] = pen;
     for (int w : b_.postorder) {
         // Step down A to a child, keeping w.
         int64_t s0 = add(hang0, r0[w]), s1 = add(hang1, r1[w]);
@@ -94,9 +99,11 @@ void PairPricer::innerRow(int u, const std::vector<int64_t>& r0, const std::vect
         if (par != kNeg || crs != kNeg) {
             e = add(wu + ww, std::max(par, crs));
             if (crs > par) matching = kCrossed;
-            if (e > bu.score) bu = {e, w};
+            // Chosen as a block of its own, it pays for its root pair.
+            const int64_t chosen = e == kNeg ? kNeg : e - penRow_[w];
+            if (chosen > bu.score) bu = {chosen, w};
             Best& bw = bestB_[w - n_];
-            if (e > bw.score) bw = {e, u};
+            if (chosen > bw.score) bw = {chosen, u};
             if (e >= h) {
                 h = e;
                 how = kFromE;
@@ -105,6 +112,7 @@ void PairPricer::innerRow(int u, const std::vector<int64_t>& r0, const std::vect
         row[w] = h;
         choice(u, w) = static_cast<uint8_t>(how | matching);
     }
+    for (const auto& [w, pen] : pens) penRow_[w] = 0;
 }
 
 void PairPricer::collectE(int u, int w, std::vector<int>& taxa, std::vector<int>* hanging) const {
@@ -158,6 +166,12 @@ void PairPricer::pass(const TreeWeights& wa, const TreeWeights& wb) {
     bestA_.assign(n_ - 1, Best{});
     bestB_.assign(n_ - 1, Best{});
     if (Hard) cover_.assign(a_.vertices(), 0);
+    for (auto& r : rowPenalty_) r.clear();
+    if (penalties_)
+        for (const RootPenalty& p : *penalties_) {
+            const int u = p.roots[treeA_], w = p.roots[treeB_];
+            if (u >= n_ && w >= n_) rowPenalty_[u - n_].push_back({w, p.penalty});
+        }
     for (int u : orderA_) {
         if (u < n_) continue;
         const int c0 = a_.child0[u], c1 = a_.child1[u];

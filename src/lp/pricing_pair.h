@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lp/instance.h"
+#include "lp/master.h"
 #include "lp/weights.h"
 
 namespace lp {
@@ -43,6 +44,10 @@ public:
     // maximum equals that of its LP relaxation: a Lagrangian bound on the
     // master (see ForestMaster). Returns the sum, at least 0.
     int64_t packing(const TreeWeights& wa, const TreeWeights& wb, std::vector<PricedBlock>& out);
+
+    // What blocks pay for their root pair (cycle cuts), charged when a block
+    // is chosen, never inside a larger one; null for none. Kept by pointer.
+    void setRootPenalties(const std::vector<RootPenalty>* penalties) { penalties_ = penalties; }
 
 private:
     struct Best {
@@ -78,6 +83,10 @@ private:
     std::vector<int> touched0_, touched1_;
     std::vector<Best> bestA_, bestB_;             // per inner vertex of A and of B
     std::vector<int64_t> cover_;                  // packing(): best packing below each vertex of A
+    const std::vector<RootPenalty>* penalties_ = nullptr;
+    std::vector<std::vector<std::pair<int, int64_t>>> rowPenalty_; // per inner vertex of A: (w, penalty)
+    std::vector<int64_t> penRow_;                 // the current row's penalties by vertex of B, else 0
+    int treeA_, treeB_;
     std::vector<int> coverBlock_;                 // per inner vertex of A: partner of its block, -1: split
 };
 

@@ -1,10 +1,13 @@
 #include "lp/search.h"
 
+#include "lp/cycles.h"
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <queue>
 #include <cstdio>
@@ -47,22 +50,62 @@ void ForestLpSearch::offer(const Forest& forest) {
         }
 }
 
-void ForestLpSearch::tryForest(const Forest& forest) {
-    if (forest.empty() || forest.size() >= best_.size()) return;
-    if (!forestError(inst_, forest).empty()) {
+void ForestLpSearch::tryForest(const Forest& given) {
+    if (given.empty() || given.size() >= best_.size()) return;
+    if (!forestError(inst_, given).empty()) {
         assert(false && "an integer solution of the master that is no forest");
         return;
     }
-    best_ = sortedForest(forest);
+    // Acyclic: a cyclic forest still gives an acyclic one, a few blocks more.
+    const Forest forest = options_.acyclic ? breakCycles(inst_, given) : given;
+    if (forest.size() < best_.size()) best_ = sortedForest(forest);
+}
+
+// Cycle cuts violated by the master's solution: tuples of roots that form a
+// cycle and whose columns' values add up to more than its length less one,
+// i.e. a cycle of weight below 1 with weight 1 - (value at the tuple). At an
+// integral solution every cycle of its blocks weighs 0, so a cyclic forest is
+// always cut off. Returns how many were added.
+int ForestLpSearch::separateCycles(int limit) {
+    const auto& y = master_.values();
+    std::map<RootTuple, double> value;
+    for (int j = 0; j < master_.columns(); ++j)
+        if (y[j] > kTol && master_.allowed(j)) value[master_.column(j).roots] += y[j];
+    std::vector<RootTuple> tuples;
+    std::vector<double> weight;
+    for (const auto& [t, v] : value) {
+        tuples.push_back(t);
+        weight.push_back(std::max(0.0, 1.0 - v));
+    }
+    int added = 0;
+    while (added < limit) {
+        const std::vector<int> cycle = lightestCycle(inst_, tuples, weight, 1.0 - 1e-6);
+        if (cycle.empty()) break;
+        RowCut cut;
+        cut.kind = RowCut::Kind::Cycle;
+        for (int c : cycle) cut.tuples.push_back(tuples[c]);
+        std::sort(cut.tuples.begin(), cut.tuples.end());
+        master_.addCut(cut);
+        ++added;
+        // The next cycle elsewhere: what this one used weighs its full share now.
+        for (int c : cycle) weight[c] = 1.0;
+    }
+    return added;
 }
 
 int64_t ForestLpSearch::price(const std::vector<TreeWeights>& w, std::vector<PricedBlock>& out) {
     const int limit = options_.columnsPerRound > 0 ? options_.columnsPerRound : std::max(8, inst_.taxa());
-    auto program = [this](const std::vector<TreeWeights>& ww, int64_t threshold, int lim,
-                          std::vector<PricedBlock>& o) {
-        return pair_ ? pair_->price(ww[0], ww[1], threshold, lim, o) : multi_->price(ww, threshold, lim, o);
+    const std::vector<RootPenalty>* roots = master_.rootPenalties().empty() ? nullptr : &master_.rootPenalties();
+    auto program = [this, roots](const std::vector<TreeWeights>& ww, int64_t threshold, int lim,
+                                 std::vector<PricedBlock>& o) {
+        if (pair_) {
+            pair_->setRootPenalties(roots);
+            return pair_->price(ww[0], ww[1], threshold, lim, o);
+        }
+        multi_->setRootPenalties(roots);
+        return multi_->price(ww, threshold, lim, o);
     };
-    if (master_.cuts().empty()) return program(w, kScale, limit, out);
+    if (!master_.hasCliqueCuts()) return program(w, kScale, limit, out);
     // Under cuts, the program alone first (it ignores what blocks pay the
     // cuts, so its best is an upper bound); only when none of its blocks
     // improves once charged does the exact search run.
@@ -87,6 +130,7 @@ int64_t ForestLpSearch::packingBounds(const ForestMaster::DualSums& duals) {
         std::fill(hard_[h].vertex.begin(), hard_[h].vertex.end(), 0);
         hard_[h].prepare(inst_.tree(h));
         PairPricer& pricer = h == 0 ? *pair_ : *pairSwap_;
+        pricer.setRootPenalties(master_.rootPenalties().empty() ? nullptr : &master_.rootPenalties());
         const int64_t cover = pricer.packing(hard_[h], hard_[1 - h], family_);
         bound = std::min(bound, master_.boundFromPacking(duals, h, cover));
         for (PricedBlock& b : family_) {
@@ -140,8 +184,13 @@ ForestLpSearch::End ForestLpSearch::generateColumns(Node& node) {
 
 bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
     const auto& y = master_.values();
-    // Fractional edges of every tree, the most fractional first.
+    // Fractional edges of every tree not fixed yet (a forced edge that an
+    // artificial still covers in part looks fractional), the most
+    // fractional first.
     std::vector<std::pair<double, EdgeFix>> candidates;
+    std::vector<std::vector<char>> isFixed(inst_.trees());
+    for (int i = 0; i < inst_.trees(); ++i) isFixed[i].assign(inst_.tree(i).vertices(), 0);
+    for (const EdgeFix& f : node.fixes) isFixed[f.tree][f.vertex] = 1;
     for (int i = 0; i < inst_.trees(); ++i) {
         const LpTree& t = inst_.tree(i);
         std::vector<double> usage(t.vertices(), 0.0);
@@ -153,7 +202,7 @@ bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
                 if (v != c.roots[i]) usage[v] += y[j];
         }
         for (int v = 0; v < t.vertices(); ++v) {
-            if (v == t.root) continue;
+            if (v == t.root || isFixed[i][v]) continue;
             const double f = std::min(usage[v], 1.0 - usage[v]);
             if (f > kTol) candidates.push_back({f, EdgeFix{i, v, false}});
         }
@@ -164,7 +213,9 @@ bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
                   [](const auto& a, const auto& b) { return a.first > b.first; });
         // Two trees: the bound is nearly always the optimum already, branching
         // looks for a forest, and trying children costs more than it saves.
-        const int strong = inst_.trees() == 2 ? 1 : options_.strongCandidates;
+        // Acyclic forests: the children's masters without their cycle cuts
+        // say little, and the estimate led the search astray.
+        const int strong = inst_.trees() == 2 || options_.acyclic ? 1 : options_.strongCandidates;
         if (candidates.size() > static_cast<size_t>(strong)) candidates.resize(std::max(1, strong));
         edge = candidates.front().second;
         bestScore = 0;
@@ -184,6 +235,7 @@ bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
                     gain[side] = master_.solve() == LpStatus::Optimal ? z - master_.objective() : 1.0;
                 }
                 const double score = std::max(gain[0], 1e-6) * std::max(gain[1], 1e-6);
+                if (trace_) fprintf(stderr, "    edge %d/%d gains %.4f %.4f\n", e.tree, e.vertex, gain[0], gain[1]);
                 if (score > bestScore) {
                     bestScore = score;
                     edge = e;
@@ -221,7 +273,9 @@ void ForestLpSearch::closeLeaf(const Node& node) {
     Forest forest;
     for (auto& g : groups)
         if (!g.empty()) forest.push_back(std::move(g));
-    if (forest.size() < best_.size() && forestError(inst_, forest).empty()) best_ = sortedForest(forest);
+    if (forest.size() < best_.size() && forestError(inst_, forest).empty() &&
+        (!options_.acyclic || acyclicForest(inst_, forest)))
+        best_ = sortedForest(forest);
 }
 
 void ForestLpSearch::rootPacking() {
@@ -291,7 +345,9 @@ int ForestLpSearch::separateCuts(int limit) {
         if (added >= limit) break;
         if (std::find(seen.begin(), seen.end(), members) != seen.end()) continue;
         seen.push_back(members);
-        master_.addCut(RowCut{members});
+        RowCut cut;
+        cut.members = members;
+        master_.addCut(cut);
         ++added;
     }
     return added;
@@ -300,6 +356,14 @@ int ForestLpSearch::separateCuts(int limit) {
 ForestLpSearch::End ForestLpSearch::processNode(Node& node, EdgeFix& branchOn, bool root) {
     End e = generateColumns(node);
     if (e != End::Closed) return e;
+    if (options_.acyclic) {
+        // Cycles are cut at every node: an integral solution must be acyclic
+        // before it may count.
+        while (separateCycles(options_.cutsPerRound) > 0) {
+            e = generateColumns(node);
+            if (e != End::Closed) return e;
+        }
+    }
     if (root) stats_.rootLp = inst_.taxa() - master_.objective();
     if (root && options_.cuts) {
         for (int round = 0; round < options_.cutRounds; ++round) {

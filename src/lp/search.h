@@ -31,6 +31,7 @@ struct LpOptions {
     bool rounding = true;    // round every LP solution
     double mipSeconds = 10;  // per call of the 0-1 program
     int columnsPerRound = 0; // 0: as many as there are taxa
+    bool acyclic = false;    // acyclic forests only (cycle cuts at every node)
     bool cuts = false;       // clique cuts at the root
     int cutRounds = 20, cutsPerRound = 10;
     int cliqueSize = 1000; // members at most when a cut is made
@@ -78,6 +79,7 @@ private:
     void tryForest(const Forest& forest);
     void rootPacking();
     int separateCuts(int limit);
+    int separateCycles(int limit);
     int64_t price(const std::vector<TreeWeights>& w, std::vector<PricedBlock>& out);
     int64_t packingBounds(const ForestMaster::DualSums& duals);
     bool expired() const { return deadline_ && deadline_->expired(); }

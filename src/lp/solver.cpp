@@ -39,7 +39,9 @@ LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& con
                        const Deadline* deadline) {
     // Two trees: the LP is within one of the optimum as it stands, and every
     // split costs two more solves.
-    if (config.clusters && instance.trees() >= 3) return solveByClusters(instance, config, deadline);
+    // Acyclic forests split at clusters by another rule (not written here).
+    if (config.clusters && instance.trees() >= 3 && !config.search.acyclic)
+        return solveByClusters(instance, config, deadline);
     if (instance.taxa() == 1) {
         LpResult r;
         r.optimal = true;

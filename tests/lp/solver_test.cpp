@@ -15,7 +15,7 @@ namespace {
 
 struct Variant {
     const char* name;
-    bool mip, rounding, reduce, clusters, cuts;
+    bool mip, rounding, reduce, clusters, cuts, acyclic = false;
 };
 
 class LpSolverCheck : public testing::TestWithParam<Variant> {};
@@ -52,8 +52,10 @@ TEST_P(LpSolverCheck, AgreesWithBruteForce) {
             config.reduce = v.reduce;
             config.clusters = v.clusters;
             config.search.cuts = v.cuts;
+            config.search.acyclic = v.acyclic;
+            if (v.acyclic && !withRho) continue; // the hybridization number has the root leaf
             const lp::LpResult r = lp::solveForestLp(inst, config, {}, nullptr);
-            const int want = withRho ? truth.rsprDistance + 1 : truth.paceSize;
+            const int want = v.acyclic ? truth.hybridizationNumber + 1 : withRho ? truth.rsprDistance + 1 : truth.paceSize;
             const std::string where = "seed " + std::to_string(seed) + (withRho ? " with rho" : " without rho");
             ASSERT_TRUE(r.optimal) << where;
             ASSERT_EQ(r.upperBound(), want) << where;
@@ -63,6 +65,7 @@ TEST_P(LpSolverCheck, AgreesWithBruteForce) {
             const oracle::Forest f = asOracleForest(problem, r.forest, names, withRho, error);
             ASSERT_EQ(error, "") << where;
             EXPECT_EQ(problem.agreementForestError(f), "") << where;
+            if (v.acyclic) EXPECT_TRUE(problem.acyclic(f)) << where;
         }
     }
 }
@@ -72,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, LpSolverCheck,
                                          Variant{"BranchOnly", false, false, true, false, false},
                                          Variant{"BranchAndCut", false, false, true, false, true},
                                          Variant{"NoReduction", false, true, false, false, false},
-                                         Variant{"ClustersOnly", false, true, false, true, false}),
+                                         Variant{"ClustersOnly", false, true, false, true, false},
+                                         Variant{"Acyclic", true, true, true, true, false, true},
+                                         Variant{"AcyclicBranchOnly", false, false, true, false, false, true}),
                          [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 // A start forest that is not one is ignored. (Two blocks cannot do: any two
