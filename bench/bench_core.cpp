@@ -76,14 +76,14 @@ void BM_CopyTip(benchmark::State& state) {
     const size_t batch = static_cast<size_t>(state.range(1));
     std::vector<headPairType> held;
     held.reserve(batch);
+    TipChoice tip;
     for (auto _ : state) {
-        nodeType* tip = nullptr;
-        held.push_back(copyForestPair2(f.c, f.hp.head[0], f.hp.head[1], &tip, op));
-        benchmark::DoNotOptimize(tip);
+        held.push_back(copyForestPair(f.c, f.hp.head[0], f.hp.head[1], tip, op, 1));
+        benchmark::DoNotOptimize(tip.at);
         if (held.size() == batch) releaseBatch(state, held);
     }
     releaseAll(held);
-    state.counters["tipDist"] = f.c.tipDist;
+    state.counters["tipDist"] = tip.kind;
 }
 BENCHMARK(BM_CopyTip)
     ->ArgNames({"op", "held"})

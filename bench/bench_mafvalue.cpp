@@ -17,7 +17,7 @@
 #include "core/common.h"
 #include "input/loader.h"
 #include "oracle/randtree.h"
-#include "twotree/mafvalue.h"
+#include "value/pair.h"
 
 namespace {
 
@@ -33,13 +33,13 @@ struct Loaded {
 
 void runValue(benchmark::State& state, const std::string& text) {
     Loaded pair(text);
-    twotree::MafValueStats stats;
+    value::PairValueStats stats;
     int d = 0;
     double seconds = 0;
     for (auto _ : state) {
-        stats = twotree::MafValueStats{};
+        stats = value::PairValueStats{};
         auto t0 = std::chrono::steady_clock::now();
-        d = twotree::mafValue(&pair.hp, 1 << 29, &stats);
+        d = value::pairValue(&pair.hp, 1 << 29, &stats);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(d);
     }

@@ -19,7 +19,7 @@
 #include "core/common.h"
 #include "input/loader.h"
 #include "input/pace.h"
-#include "multitree/merges.h"
+#include "value/forest_merges.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ void runMerging(benchmark::State& state, const std::string& file, int optimum) {
     Context c;
     loadTrees(c, paceTrees(readWholeFile(file.c_str())));
     detachRootLeaf(c);
-    const multi::flat::Instance in = multi::flat::fromContext(c);
-    multi::flat::MergeStats stats;
+    const value::ForestInstance in = value::fromContext(c);
+    value::MergeStats stats;
     int trees = 0;
     for (auto _ : state) {
-        multi::flat::Blocks forest;
-        trees = multi::flat::fewestByMerging(c, in, 1, kBudget, &forest, &stats);
+        value::Blocks forest;
+        trees = value::fewestByMerging(c, in, 1, kBudget, &forest, &stats);
         benchmark::DoNotOptimize(forest.data());
     }
     state.counters["trees"] = trees;

@@ -31,7 +31,7 @@
 #include "input/input.h"
 #include "input/loader.h"
 #include "oracle/randtree.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 namespace {
 

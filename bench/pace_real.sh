@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The real-world sets of 3 to 8 trees beside the project
 # (../shared/data/tree-child-code/real_world/inputs/used, not part of a
-# clone: skipped when missing) against the PACE 2026 peer solvers of
-# ../shared/peers/pace26. Each set is also written as a PACE instance (a
+# clone: skipped when missing) against the PACE 2026 winner's recorded
+# runs (../shared/data/peer-times/real-sets.tsv: woodcutter on the sets of
+# 80, 100 and 150 taxa) and the peer solvers installed in
+# ../shared/peers/pace26 (none is kept there now). Each set is also written
+# as a PACE instance (a
 # `#p t n` header, the taxa renamed 1..n in sorted order of their names, the
 # same in every tree), since the peers read only that. Per set, each run
 # pinned to one core under CAP seconds of CPU (default 60), one after the
@@ -10,44 +13,54 @@
 #   ours-dist  -rSPRDist on the original file (k: the number it prints, the
 #              cuts of a forest with the root leaf)
 #   ours-pace  -MAF --pace on the PACE copy
-#   ttired, unibremen  the peers on the PACE copy
-# Every forest goes through the checker (pace26check). The optima are not
-# published, so a forest counts as solved when it is VALID with the least k
-# any solver found; a larger k is wrong-k. The PACE optimum is the cut count
+#   old-dist, old-pace  the same jobs of OLD_BIN, when given
+#   woodcutter, maffe, ttired, unibremen  the live peers on the PACE copy
+# Every forest goes through the checker (pace26check when it is here, as in
+# pace.sh, else tools/pacecheck). The optima are not published, so a forest
+# counts as solved when it is VALID with the least k any solver found (the
+# winner's recorded k included); a larger k is wrong-k. The PACE optimum is the cut count
 # or one more, so ours-dist is wrong-k when that least k is below its number
 # and "mismatch" when it is more than one above. Then a summary: solved
 # within the cap per solver, and for each of our two jobs whether it
 # finishes every set the better peer finishes, with the ratio ours / better
-# peer where both do. Writes bench/results/pace_real.txt.
+# peer where both do. Then each of our jobs against the winner's recorded
+# runs, as in pace.sh (ratio with the 0.05 s floor, at most twice the
+# winner's time, the median ratio where either takes 0.1 s or more; the
+# winner's memory is not in that table, so only ours is given), and with
+# OLD_BIN its --pace now beside this-tool-768c4db of the table, the factor
+# of the machine's speed. Writes bench/results/pace_real.txt (OUT).
 #
 #   bench/pace_real.sh
 #   CAP=10 TAXA="50 100" TREES="3 5 8" bench/pace_real.sh
-#   JOBS=12 CAP=30 bench/pace_real.sh     12 runs at a time, same rows
+#   JOBS=4 CAP=30 bench/pace_real.sh      4 runs at a time, same rows
+#   OLD_BIN=/work/old/Vornix64-768c4db JOBS=4 CAP=30 TAXA="80 100 150" bench/pace_real.sh
 #
 # TAXA (default 10 20 30 40 50 60 80 100 150) and TREES (default 3 to 8) are
 # space-separated lists, IDS a glob of the file numbers (default every one).
 # BUILD_DIR picks the build directory (default build-bench), VORNIX_BIN the
-# binary.
+# binary, SHARED the shared folder (as in pace.sh).
 set -u
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 ours="${VORNIX_BIN:-$build/Vornix64}"
+old="${OLD_BIN:-}"
 cap="${CAP:-60}"
 taxa="${TAXA:-10 20 30 40 50 60 80 100 150}"
 trees="${TREES:-3 4 5 6 7 8}"
 ids="${IDS:-*}"
-data="$root/../shared/data/tree-child-code/real_world/inputs/used"
-peerdir="$root/../shared/peers/pace26"
-if [ ! -d "$data" ] || [ ! -d "$peerdir" ]; then
+. "$here/pacerun.sh"
+. "$here/pool.sh"
+. "$here/recorded.sh"
+if ! shared="$(find_shared)" || [ ! -d "$shared/data/tree-child-code/real_world/inputs/used" ]; then
     echo "pace_real.sh: skipped, ../shared is missing (it is not part of a clone)"
     exit 0
 fi
-if [ ! -x /usr/bin/time ]; then
-    echo "pace_real.sh: /usr/bin/time is missing (Debian package time)" >&2
-    exit 1
-fi
+data="$shared/data/tree-child-code/real_world/inputs/used"
+peerdir="$shared/peers/pace26"
+times="$shared/data/peer-times/real-sets.tsv"
+check_programs pace_real.sh || exit 1
 if [ -z "${VORNIX_BIN:-}" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=OFF >/dev/null || exit 1
     cmake --build "$build" --target Vornix64 -j2 >/dev/null || exit 1
@@ -55,11 +68,19 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-. "$here/pacerun.sh"
-. "$here/pool.sh"
 pool_jobs pace_real.sh || exit 1
+pace_checker || exit 1
 pace_peers || exit 1
-solvers=(ours-dist ours-pace "${peers[@]}")
+solvers=(ours-dist ours-pace)
+[ -n "$old" ] && solvers+=(old-dist old-pace)
+solvers+=("${peers[@]}")
+# The winner's recorded runs (name status cpu kib k) and the old build's.
+: >"$work/win"
+: >"$work/rec"
+if [ -f "$times" ]; then
+    recorded_runs "$times" woodcutter | sort >"$work/win"
+    recorded_runs "$times" this-tool-768c4db | sort >"$work/rec"
+fi
 
 # to_pace <newick file> <instance>: the trees of the file (quoted or bare
 # labels; branch lengths and inner labels dropped) with the taxa numbered
@@ -97,6 +118,7 @@ to_pace() {
 }
 
 mkdir -p "$here/results"
+out="${OUT:-$here/results/pace_real.txt}"
 rows="$work/rows"
 : >"$rows"
 # The sets in order, each with its PACE copy (or none when the trees do not
@@ -121,7 +143,7 @@ done
 # timeout, invalid, error), k, CPU seconds and peak KiB.
 real_job() {
     local j="${job_set[$1 - 1]}" s="${job_solver[$1 - 1]}"
-    if [ "$s" = ours-dist ]; then
+    if [[ "$s" == *-dist ]]; then
         run_solver "$s" "${set_file[j]}" "$scratch/sol"
         k=$(grep -ao 'size of an MAF: [0-9]*' "$scratch/sol" | head -n 1 | grep -o '[0-9]*$')
         if [ -n "$k" ]; then
@@ -142,6 +164,7 @@ at=""
 [ "$jobs" -gt 1 ] && at=", $jobs runs at a time"
 {
     echo "# Real-world sets of $trees trees on $taxa taxa (../shared/data/tree-child-code/real_world/inputs/used), ${cap} s of CPU each, one core$at, $(date -u +%Y-%m-%d); solvers: ${solvers[*]}"
+    echo "# ours: $ours${old:+; old: $old}; checker: $checker"
     printf '%-40s %5s %5s %-10s %-8s %5s %8s %9s\n' set taxa trees solver status k cpu_s peak_kib
     i=1
     for ((j = 0; j < ${#set_file[@]}; j++)); do
@@ -156,8 +179,10 @@ at=""
             pool_result "$i" >>"$work/set" || exit 1
             i=$((i + 1))
         done
-        # The least k of a valid forest is the reference of the set.
-        best=$(awk '$2 == "valid" { if (b == "" || $3 < b) b = $3 } END { print b }' "$work/set")
+        # The least k of a valid forest is the reference of the set, the
+        # winner's recorded one included.
+        wk=$(awk -v f="${name%.txt}.nw" '$1 == f && $2 == "OK" { print $5 }' "$work/win")
+        best=$(awk -v b="$wk" '$2 == "valid" { if (b == "" || $3 < b) b = $3 } END { print b }' "$work/set")
         while read -r s status k cpu peak; do
             if [ "$status" = valid ]; then
                 [ "$k" -gt "$best" ] && status=wrong-k || status=solved
@@ -176,7 +201,7 @@ at=""
 
     echo
     total=$(awk '{ print $1 }' "$rows" | sort -u | wc -l)
-    echo "# Summary ($total sets; solved = finished within ${cap} s, a forest VALID with the least k found)"
+    echo "# Summary ($total sets; solved = finished within ${cap} s, a forest $checker_name VALID with the least k found or recorded)"
     for s in "${solvers[@]}"; do
         awk -v s="$s" -v total="$total" '$4 == s { c[$5]++ }
             END { printf "%-10s solved %d of %d; timeout %d, wrong-k %d, mismatch %d, invalid %d, error %d\n", s, c["solved"], total,
@@ -187,16 +212,46 @@ at=""
         awk -v s="$s" '{ if (!seen[$1]++) n[$3]++ } $4 == s && $5 == "solved" { c[$3]++ }
             END { printf "  %-10s", s; for (t = 3; t <= 8; t++) if (t in n) printf "  %d: %d/%d", t, c[t], n[t]; print "" }' "$rows"
     done
-    for o in ours-dist ours-pace; do
-        awk -v o="$o" '$5 == "solved" { if ($4 == o) m[$1] = $7; else if ($4 !~ /^ours/ && (!($1 in p) || $7 < p[$1])) p[$1] = $7 }
-            END { for (i in p) if (i in m) print "both", i, m[i], p[i]; else print "missed", i }' "$rows" >"$work/cmp"
-        np=$(grep -c . "$work/cmp")
-        nb=$(grep -c '^both' "$work/cmp")
-        read -r q1 med q3 < <(awk '$1 == "both" { a = $3 < 0.01 ? 0.01 : $3; b = $4 < 0.01 ? 0.01 : $4; print a / b }' "$work/cmp" | quartiles)
-        echo "$o: finishes $nb of the $np sets the better peer finishes; ours / better peer, CPU time, where both finish (times under 0.01 s count as 0.01): median $med, quartiles $q1 and $q3"
-        missed=$(awk '$1 == "missed" { print $2 }' "$work/cmp" | sort | tr '\n' ' ')
-        echo "  not finished by $o: ${missed:-none}"
-    done
+    if awk '$4 !~ /^(ours|old)-/ { found = 1 } END { exit !found }' "$rows"; then
+        for o in ours-dist ours-pace; do
+            awk -v o="$o" '$5 == "solved" { if ($4 == o) m[$1] = $7; else if ($4 !~ /^(ours|old)-/ && (!($1 in p) || $7 < p[$1])) p[$1] = $7 }
+                END { for (i in p) if (i in m) print "both", i, m[i], p[i]; else print "missed", i }' "$rows" >"$work/cmp"
+            np=$(grep -c . "$work/cmp")
+            nb=$(grep -c '^both' "$work/cmp")
+            read -r q1 med q3 < <(awk '$1 == "both" { a = $3 < 0.01 ? 0.01 : $3; b = $4 < 0.01 ? 0.01 : $4; print a / b }' "$work/cmp" | quartiles)
+            echo "$o: finishes $nb of the $np sets the better peer finishes; ours / better peer, CPU time, where both finish (times under 0.01 s count as 0.01): median $med, quartiles $q1 and $q3"
+            missed=$(awk '$1 == "missed" { print $2 }' "$work/cmp" | sort | tr '\n' ' ')
+            echo "  not finished by $o: ${missed:-none}"
+        done
+    else
+        echo "Live peers: none ran (none installed in $peerdir); the recorded times below stand in for them"
+    fi
     bad=$(awk '$4 ~ /^ours/ && ($5 == "invalid" || $5 == "wrong-k" || $5 == "mismatch" || $5 == "error") { printf "%s %s (%s, k %s) ", $1, $4, $5, $6 }' "$rows")
     echo "Faults of ours (invalid, wrong-k, mismatch or error): ${bad:-none}"
-} | tee "$here/results/pace_real.txt"
+    below=$(awk -v f="$work/win" 'BEGIN { while ((getline l < f) > 0) { split(l, a, " "); if (a[2] == "OK") w[a[1]] = a[5] } }
+        { n = $1; sub(/\.txt$/, ".nw", n) }
+        $4 ~ /-pace$/ && $5 == "solved" && (n in w) && $6 < w[n] { printf "%s %s (k %s, recorded %s) ", $1, $4, $6, w[n] }' "$rows")
+    echo "Valid forests smaller than the winner's recorded k (a fault of one side): ${below:-none}"
+
+    if [ -s "$work/win" ]; then
+        for o in pace dist; do
+            echo
+            echo "# ours-$o against the winner (woodcutter) as recorded in $times"
+            echo "# (CPU s, one core, cap 30 s; ratio = max(ours, 0.05) / max(winner, 0.05); rule: ok when ours is solved"
+            echo "# with ratio <= 2; old: old-$o now$([ "$o" = pace ] && echo " and this-tool-768c4db (its --pace) in the table"))"
+            awk -v o="$o" -v f="$work/win" -v g="$work/rec" '
+                BEGIN { while ((getline l < f) > 0) { split(l, a, " "); w[a[1]] = a[2] " " a[3] " " a[4]; wk[a[1]] = a[5] }
+                        while ((getline l < g) > 0) { split(l, a, " "); r[a[1]] = a[2] " " a[3] } }
+                { n = $1; sub(/\.txt$/, ".nw", n) }
+                !(n in w) { next }
+                $4 == "ours-" o { u[n] = $5 " " $7 " " $8; meta[n] = $2 " " $3 " " wk[n]; names[++c] = n }
+                $4 == "old-" o { x[n] = $5 " " $7 }
+                END { for (i = 1; i <= c; i++) { k = names[i]
+                      print k, meta[k], u[k], w[k], (k in x ? x[k] : "- -"), (o == "pace" && (k in r) ? r[k] : "- -") } }' \
+                "$rows" >"$work/joined"
+            compare_recorded "$work/joined" "taxa trees win_k"
+        done
+    else
+        echo "# No recorded times at $times: no comparison with the winner"
+    fi
+} | tee "$out"

@@ -1,19 +1,78 @@
-# Sourced by pace.sh, pace_real.sh and multitree_real.sh. Expects cap (CPU
-# seconds), work (a scratch directory) and, for the peers, peerdir (the folder
-# of the PACE 2026 peers) to be set.
+# Sourced by pace.sh, pace_real.sh, far_pairs.sh and multitree_real.sh.
+# Expects cap (CPU seconds), work (a scratch directory) and, for the peers,
+# peerdir (the folder of the PACE 2026 peers) to be set; ours and old are the
+# binaries run as ours-* and old-*.
 
-# pace_peers: fills peers (names) with the peer solvers that are present and
-# answer the smallest instance; a missing or failing one is named on standard
-# error and left out. Returns 1 when the checker itself is missing.
+# find_shared: prints the shared data folder: SHARED when set, else
+# ../shared beside the project, or two levels up for a worktree kept in a
+# folder of worktrees. Status 1 when there is none.
+find_shared() {
+    local d candidates=("$root/../shared" "$root/../../shared")
+    [ -n "${SHARED:-}" ] && candidates=("$SHARED")
+    for d in "${candidates[@]}"; do
+        if [ -d "$d/data" ]; then
+            (cd "$d" && pwd)
+            return 0
+        fi
+    done
+    return 1
+}
+
+# check_programs <script name>: /usr/bin/time is there and OLD_BIN, when
+# given, is an executable; else one line and status 1.
+check_programs() {
+    if [ ! -x /usr/bin/time ]; then
+        echo "$1: /usr/bin/time is missing (Debian package time)" >&2
+        return 1
+    fi
+    if [ -n "${old:-}" ] && [ ! -x "$old" ]; then
+        echo "$1: OLD_BIN $old is not an executable" >&2
+        return 1
+    fi
+}
+
+# pace_checker: sets checker (the command that judges a solution, printing
+# "VALID k" or "INVALID ...") and checker_name: the challenge's pace26check
+# when it is here (PACE26CHECK, the peers' folder, or the PATH), else
+# tools/pacecheck of this project, built into $build when missing. Returns 1
+# when neither can be had.
+pace_checker() {
+    checker="${PACE26CHECK:-}"
+    if [ -n "$checker" ]; then
+        if [ ! -x "$checker" ]; then
+            echo "PACE26CHECK=$checker is not an executable" >&2
+            return 1
+        fi
+    elif [ -x "${peerdir:-/nonexistent}/pace26check" ]; then
+        checker="$peerdir/pace26check"
+    else
+        checker="$(command -v pace26check || true)"
+    fi
+    if [ -n "$checker" ]; then
+        checker_name=pace26check
+        return 0
+    fi
+    checker="$build/pacecheck"
+    checker_name=pacecheck
+    if [ ! -x "$checker" ]; then
+        { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORNIX_TESTS=OFF &&
+            cmake --build "$build" --target pacecheck -j2; } >/dev/null || return 1
+    fi
+}
+
+# pace_peers: fills peers (names) with the peer solvers that are present in
+# peerdir and answer the smallest instance; a missing or failing one is named
+# on standard error and left out. None at all is no fault: the recorded
+# times stand in for them.
 pace_peers() {
     peers=()
-    if [ ! -x "$peerdir/pace26check" ]; then
-        echo "note: no checker at $peerdir/pace26check" >&2
-        return 1
+    if [ ! -d "${peerdir:-/nonexistent}" ]; then
+        echo "note: no live peers (no folder $peerdir)" >&2
+        return 0
     fi
     printf '#p 2 3\n((1,2),3);\n(1,(2,3));\n' >"$work/probe.nw"
     local p
-    for p in ttired unibremen; do
+    for p in woodcutter maffe ttired unibremen; do
         if [ ! -x "$(peer_bin "$p")" ]; then
             echo "note: $p skipped, no binary at $(peer_bin "$p")" >&2
             continue
@@ -30,6 +89,7 @@ pace_peers() {
 
 peer_bin() {
     case "$1" in
+    woodcutter | maffe) echo "$peerdir/$1" ;;
     ttired) echo "$peerdir/ttired-combined-solver" ;;
     unibremen) echo "$peerdir/unibremen-solver" ;;
     esac
@@ -41,7 +101,9 @@ peer_bin() {
 # standard error in $scratch (default $work), so that runs at the same time
 # keep apart. Sets rc, cpu (user + system seconds) and peak (KiB). Solvers:
 # ours or ours-pace (-MAF --pace), ours-dist (-rSPRDist on the instance
-# file), ours-hn (-HN on it), ttired, unibremen.
+# file), ours-hn (-HN on it), ours-bounds (-rSPRDist --time-limit
+# $bounds), old, old-pace and old-dist (the same jobs of the binary $old),
+# and the peers (the instance on standard input).
 run_solver() {
     local solver="$1" inst="$2" out="$3" c="${4:-$cap}"
     local cmd tmp="${scratch:-$work}"
@@ -49,7 +111,10 @@ run_solver() {
     ours | ours-pace) cmd=("$ours" -MAF --pace "$inst") ;;
     ours-dist) cmd=("$ours" -rSPRDist "$inst") ;;
     ours-hn) cmd=("$ours" -HN "$inst") ;;
-    ttired) cmd=("$(peer_bin ttired)") ;;
+    ours-bounds) cmd=("$ours" -rSPRDist "$inst" --time-limit "$bounds") ;;
+    old | old-pace) cmd=("$old" -MAF --pace "$inst") ;;
+    old-dist) cmd=("$old" -rSPRDist "$inst") ;;
+    woodcutter | maffe | ttired) cmd=("$(peer_bin "$solver")") ;;
     unibremen) cmd=("$(peer_bin unibremen)" --track exact) ;;
     esac
     /usr/bin/time -f '%U %S %M' -o "$tmp/time" \
@@ -83,7 +148,7 @@ check_solution() {
         return
     fi
     local verdict
-    verdict=$("$peerdir/pace26check" "$inst" "$sol" 2>&1 | tr '\n' ' ')
+    verdict=$("$checker" "$inst" "$sol" 2>&1 | tr '\n' ' ')
     if [[ "$verdict" =~ VALID\ ([0-9]+) ]] && [[ "$verdict" != *INVALID* ]]; then
         k="${BASH_REMATCH[1]}"
         if [ "$opt" = "-" ]; then

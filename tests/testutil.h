@@ -66,7 +66,7 @@ inline int maxLabel(const std::string& s) {
 }
 
 // Lays out the trees in c (numTrees, leaves, total, arraySize, direct, hqq,
-// hq, mates, postOrder, intArray, treeArray, treeArray2) and creates the memo
+// hq, mates, postOrder, treeArray) and creates the memo
 // store. Internal ids are assigned from leaves+1 on.
 inline void buildContext(Context& c, const std::vector<std::string>& texts) {
     c.numTrees = static_cast<int>(texts.size());
@@ -120,8 +120,6 @@ inline void buildContext(Context& c, const std::vector<std::string>& texts) {
     }
     c.treeArray.clear();
     for (int j = 0; j < c.numTrees; ++j) c.treeArray.push_back(j);
-    c.treeArray2 = {c.numTrees - 1, 0};
-    c.intArray.assign(c.arraySize, -1);
     c.memo.init(c.arraySize);
     for (int j = 0; j < c.numTrees; ++j) c.wordList.clear();
     for (int i = 1; i < c.leaves; ++i) c.wordList.push_back(std::to_string(i));

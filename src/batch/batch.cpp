@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,11 +29,14 @@
 
 #include "batch/genetree.h"
 #include "batch/options.h"
+#include "batch/record.h"
 #include "batch/solve.h"
 #include "batch/table.h"
 #include "core/fatal.h"
+#include "core/output.h"
 #include "input/input.h"
 #include "input/loader.h"
+#include "input/treefiles.h"
 #include "input/treeprep.h"
 
 namespace {
@@ -54,34 +58,41 @@ bool onlyBlanks(const std::string& s, size_t from) {
     return true;
 }
 
-// Every tree of a file, read on its own and rewritten as prep says when it is
-// given; a tree that cannot be read keeps its message and fails only its own
-// pairs.
-std::vector<GeneTree> readCollection(const std::string& file, TaxonTable& taxa, const TreePrep* prep) {
-    const std::string text = treeFileText(readWholeFile(file.c_str()));
+// The trees of a run and what the table calls them.
+struct Collection {
+    std::vector<GeneTree> trees;
+    std::vector<std::string> names;
+};
+
+// Every tree of one file (bytes: its content), read on its own and rewritten
+// as prep says when it is given, onto the end of out; a tree that cannot be
+// read keeps its message and fails only its own pairs.
+void readTreeFile(const std::string& file, const std::string& bytes, TaxonTable& taxa, const TreePrep* prep,
+                  Collection& out) {
+    std::vector<std::string> nexusNames;
+    const std::string text = treeFileText(bytes, &nexusNames);
     const std::vector<std::string> texts = splitTrees(text);
     size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int line = 1;
-    std::vector<GeneTree> trees;
-    trees.reserve(texts.size());
+    out.trees.reserve(out.trees.size() + texts.size());
     for (const std::string& t : texts) {
         if (prep == nullptr || !prep->active()) {
-            trees.push_back(readGeneTree(t, line, taxa));
+            out.trees.push_back(readGeneTree(t, line, taxa));
         } else {
             try {
-                trees.push_back(readGeneTree(prepareTree(t, line, *prep), line, taxa));
+                out.trees.push_back(readGeneTree(prepareTree(t, line, *prep), line, taxa));
             } catch (const Failure& f) {
                 GeneTree bad;
                 bad.error = f.text.substr(0, f.text.find('\n'));
-                trees.push_back(std::move(bad));
+                out.trees.push_back(std::move(bad));
             }
         }
         for (char ch : t) line += ch == '\n';
         pos += t.size();
     }
     if (!onlyBlanks(text, pos)) inputErrorf("The last tree of %s has no ';' at its end.\n", file.c_str());
-    if (trees.empty()) inputErrorf("%s holds no trees.\n", file.c_str());
-    return trees;
+    if (texts.empty()) inputErrorf("%s holds no trees.\n", file.c_str());
+    for (std::string& name : treeNames(file, texts.size(), nexusNames)) out.names.push_back(std::move(name));
 }
 
 // ---------------------------------------------------------------- threads
@@ -133,9 +144,13 @@ private:
 // diagnostic of the engine cannot land inside the table.
 class TableOut {
 public:
-    TableOut(const std::string& file, long long keepBytes) : name_(file.empty() ? "standard output" : file) {
+    // A table begun anew (keepBytes 0) gets record beside it, when given,
+    // after the file is emptied and before its header: a kill in between
+    // leaves an empty table, which the next run begins anew.
+    TableOut(const std::string& file, long long keepBytes, const RunRecord* record)
+        : name_(file.empty() ? "standard output" : file) {
         if (file.empty()) {
-            std::fflush(stdout);
+            out::flush();
             savedStdout_ = dup(1);
             if (savedStdout_ >= 0) {
                 const int fd = dup(savedStdout_);
@@ -149,13 +164,14 @@ public:
             fp_ = std::fopen(file.c_str(), "wb");
         }
         if (fp_ == nullptr) inputErrorf("Failed to open %s for writing.\n", name_.c_str());
+        if (keepBytes == 0 && record != nullptr) writeRecord(file, *record);
         if (keepBytes == 0) write(std::string(kTableHeader) + "\n");
         flush();
     }
     ~TableOut() {
         if (fp_ != nullptr) std::fclose(fp_);
         if (savedStdout_ >= 0) {
-            std::fflush(stdout);
+            out::flush();
             dup2(savedStdout_, 1);
             close(savedStdout_);
         }
@@ -209,8 +225,8 @@ struct Shared {
         : opts(o), trees(t), reference(r), taxa(x), pairs(p), last(l) {}
 
     const BatchOptions& opts;
-    const std::vector<GeneTree>& trees;
-    const GeneTree* reference; // --against; nullptr for --pairwise
+    const std::vector<GeneTree>& trees; // the collection, all files in order
+    const GeneTree* reference;          // --against; nullptr for --pairwise
     const TaxonTable& taxa;
     const PairList& pairs;
     long long last; // end of the slice
@@ -254,31 +270,91 @@ void worker(void* arg) {
     }
 }
 
-int runOrThrow(int argc, char** argv) {
-    const BatchOptions opts = parseBatchOptions(argc, argv);
+// The collection without the run's own table and record, which a directory
+// of the collection holds when --out writes into it: a resumed run then
+// reads the files the first one read.
+std::vector<std::string> withoutOwnFiles(std::vector<std::string> files, const std::string& out) {
+    if (out.empty()) return files;
+    std::vector<std::pair<dev_t, ino_t>> own;
+    for (const std::string& f : {out, recordFile(out)}) {
+        struct stat st;
+        if (stat(f.c_str(), &st) == 0) own.emplace_back(st.st_dev, st.st_ino);
+    }
+    if (own.empty()) return files;
+    std::erase_if(files, [&](const std::string& f) {
+        struct stat st;
+        return stat(f.c_str(), &st) == 0 &&
+               std::find(own.begin(), own.end(), std::pair{st.st_dev, st.st_ino}) != own.end();
+    });
+    if (files.empty()) inputError("The collection holds no tree files besides this run's --out table.");
+    return files;
+}
+
+// Where the run starts in its --out table: anew when the file is missing or
+// empty, else after the rows of an earlier run with the same record, which
+// is refused otherwise. A file that is no regular file (a device, a pipe)
+// cannot be resumed and has no record.
+ResumePoint resumeFrom(const std::string& out, const RunRecord& record, const PairList& pairs,
+                       long long first, long long last, bool& keepsRecord) {
+    struct stat st;
+    const bool exists = stat(out.c_str(), &st) == 0;
+    keepsRecord = !exists || S_ISREG(st.st_mode);
+    if (!keepsRecord) return readResumePoint(out, pairs, first, last);
+    if (!exists || st.st_size == 0) return {};
+    const std::string why = recordDifference(out, record);
+    if (!why.empty()) refuseTable(out, why);
+    return readResumePoint(out, pairs, first, last);
+}
+
+// What a run reads: the reference of --against and the collection, each file
+// entered in the record as it is read.
+struct Inputs {
     TaxonTable taxa;
     GeneTree reference;
+    std::string referenceName;
+    Collection all;
+};
+
+void readInputs(const BatchOptions& opts, RunRecord& record, Inputs& in) {
     if (!opts.pairwise) {
-        std::vector<GeneTree> ref = readCollection(opts.reference, taxa, nullptr);
-        if (ref.size() != 1)
+        const std::string bytes = readWholeFile(opts.reference.c_str());
+        record.addFile(true, opts.reference, bytes);
+        Collection ref;
+        readTreeFile(opts.reference, bytes, in.taxa, nullptr, ref);
+        if (ref.trees.size() != 1)
             inputErrorf("The reference file %s must hold one tree; it holds %zu.\n", opts.reference.c_str(),
-                        ref.size());
-        if (!ref[0].error.empty())
+                        ref.trees.size());
+        if (!ref.trees[0].error.empty())
             inputErrorf("The reference tree in %s cannot be read: %s\n", opts.reference.c_str(),
-                        ref[0].error.c_str());
-        reference = std::move(ref[0]);
+                        ref.trees[0].error.c_str());
+        in.reference = std::move(ref.trees[0]);
+        in.referenceName = std::move(ref.names[0]);
     }
-    const std::vector<GeneTree> trees = readCollection(opts.trees, taxa, &opts.prep);
-    if (opts.pairwise && trees.size() < 2)
-        inputErrorf("--pairwise needs two or more trees; %s holds one.\n", opts.trees.c_str());
+    const std::vector<std::string> files = withoutOwnFiles(treeFilePaths(opts.trees), opts.out);
+    for (const std::string& file : files) {
+        const std::string bytes = readWholeFile(file.c_str());
+        record.addFile(false, file, bytes);
+        readTreeFile(file, bytes, in.taxa, &opts.prep, in.all);
+    }
+    if (opts.pairwise && in.all.trees.size() < 2)
+        inputErrorf("--pairwise needs two or more trees; %s holds one.\n", files[0].c_str());
+}
+
+int runOrThrow(int argc, char** argv) {
+    const BatchOptions opts = parseBatchOptions(argc, argv);
+    RunRecord record(opts);
+    Inputs in;
+    readInputs(opts, record, in);
+    const std::vector<GeneTree>& trees = in.all.trees;
 
     const PairList pairs(static_cast<long long>(trees.size()), opts.pairwise);
     const auto [first, last] = shardRange(pairs.size(), opts.shardK, opts.shardM);
     ResumePoint resume;
-    if (!opts.out.empty()) resume = readResumePoint(opts.out, pairs, first, last);
-    TableOut out(opts.out, resume.keepBytes);
+    bool keepsRecord = false;
+    if (!opts.out.empty()) resume = resumeFrom(opts.out, record, pairs, first, last, keepsRecord);
+    TableOut out(opts.out, resume.keepBytes, keepsRecord ? &record : nullptr);
 
-    Shared s{opts, trees, opts.pairwise ? nullptr : &reference, taxa, pairs, last};
+    Shared s{opts, trees, opts.pairwise ? nullptr : &in.reference, in.taxa, pairs, last};
     s.next = first + resume.done;
     s.written = first + resume.done;
     Progress progress(s.written - first, last - first);
@@ -312,7 +388,9 @@ int runOrThrow(int argc, char** argv) {
             const long long written = s.written;
             s.roomFree.notify_all();
             lock.unlock();
-            for (const PairRow& row : ready) out.write(formatRow(row));
+            for (const PairRow& row : ready)
+                out.write(
+                    formatRow(row, in.all.names[row.i], row.j < 0 ? in.referenceName : in.all.names[row.j]));
             out.flush();
             progress.show(written - first, written == last);
             lock.lock();

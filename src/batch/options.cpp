@@ -8,6 +8,7 @@
 #include "core/deadline.h"
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/suggest.h"
 #include "input/treeprep.h"
 
 namespace {
@@ -42,6 +43,8 @@ bool wholeNumber(const std::string& s, long long lo, long long hi, long long& ou
 
 } // namespace
 
+std::vector<std::string> batchFlags() { return {std::begin(kFlags), std::end(kFlags)}; }
+
 bool isBatchInvocation(int argc, char** argv) {
     if (argc < 3) return false;
     for (int a = 2; a < argc; ++a)
@@ -62,21 +65,17 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
 
     bool seen[kFlagCount] = {};
     bool against = false;
-    std::string positional;
-    int positionals = 0;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg.rfind("--", 0) != 0) {
-            if (++positionals > 1)
-                inputErrorf("Unexpected argument '%s': give one tree file.\n", arg.c_str());
-            positional = arg;
+            o.trees.push_back(arg);
             continue;
         }
         const int f = flagIndex(arg.c_str());
         if (f < 0)
             inputErrorf("Unknown flag '%s'; batch mode takes --pairwise, --against, --out, --jobs, "
-                        "--time-limit and --shard.\n",
-                        arg.c_str());
+                        "--time-limit and --shard.%s\n",
+                        arg.c_str(), didYouMean(arg, batchFlags()).c_str());
         if (seen[f]) inputErrorf("%s is given twice.\n", arg.c_str());
         seen[f] = true;
         if (f == 0 || f == 8) {
@@ -128,7 +127,6 @@ BatchOptions parseBatchOptions(int argc, char** argv) {
     if (!o.pairwise && !against) inputError("Batch mode needs --pairwise or --against.");
     if (o.pairwise && o.prep.root == TreePrep::Root::Best)
         inputError("--root best works only with --against: the reference tree stays as rooted.");
-    if (positionals == 0) inputError("Batch mode needs a tree file.");
-    o.trees = positional;
+    if (o.trees.empty()) inputError("Batch mode needs a tree file.");
     return o;
 }

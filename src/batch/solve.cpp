@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "bounds/upperbound.h"
 #include "core/fatal.h"
-#include "core/greedyforest.h"
 #include "input/loader.h"
 #include "multitree/soft.h"
 #include "twotree/bestroot.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 namespace {
 

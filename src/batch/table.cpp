@@ -6,7 +6,8 @@
 
 #include "core/fatal.h"
 
-const char* const kTableHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies\tupper";
+const char* const kTableHeader =
+    "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies\tupper\tname_i\tname_j";
 
 PairList::PairList(long long trees, bool pairwise) : pairwise_(pairwise) {
     if (!pairwise) {
@@ -55,29 +56,29 @@ std::string pairFields(long long i, long long j, const char* sep = "\t") {
     return out;
 }
 
-// Tabs and line breaks would break the row; messages may quote labels that hold them.
-std::string oneField(const std::string& s) {
-    std::string out = s;
+} // namespace
+
+// Tabs and line breaks would break the row; messages may quote labels that
+// hold them, and names come from file names and NEXUS names.
+std::string tableField(std::string text) {
     std::replace_if(
-        out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return out;
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
 }
 
-[[noreturn]] void notOurTable(const std::string& file, const std::string& why) {
+void refuseTable(const std::string& file, const std::string& why) {
     inputErrorf("%s is not the table of this run (%s); give another --out or remove the file.\n",
                 file.c_str(), why.c_str());
 }
 
-} // namespace
-
-std::string formatRow(const PairRow& row) {
+std::string formatRow(const PairRow& row, const std::string& nameI, const std::string& nameJ) {
     std::string out = pairFields(row.i, row.j);
     out += '\t';
     if (row.sharedTaxa >= 0) appendNumber(out, row.sharedTaxa);
     out += '\t';
     out += row.value;
     out += '\t';
-    out += oneField(row.status);
+    out += tableField(row.status);
     out += '\t';
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", row.seconds);
@@ -86,6 +87,10 @@ std::string formatRow(const PairRow& row) {
     if (row.resolvedPolytomies >= 0) appendNumber(out, row.resolvedPolytomies);
     out += '\t';
     out += row.upper;
+    out += '\t';
+    out += tableField(nameI);
+    out += '\t';
+    out += tableField(nameJ);
     out += '\n';
     return out;
 }
@@ -104,18 +109,18 @@ ResumePoint readResumePoint(const std::string& file, const PairList& pairs, long
 
     const std::string header = std::string(kTableHeader) + "\n";
     if (text.size() < header.size() && header.compare(0, text.size(), text) == 0) return r;
-    if (text.compare(0, header.size(), header) != 0) notOurTable(file, "its first line is not the header");
+    if (text.compare(0, header.size(), header) != 0) refuseTable(file, "its first line is not the header");
     size_t pos = header.size();
     long long rows = 0;
     for (;;) {
         const size_t eol = text.find('\n', pos);
         if (eol == std::string::npos) break; // a row cut short by a kill is written again
         const std::string line = text.substr(pos, eol - pos);
-        if (first + rows >= last) notOurTable(file, "it holds more rows than this run's pairs");
+        if (first + rows >= last) refuseTable(file, "it holds more rows than this run's pairs");
         const auto [i, j] = pairs.at(first + rows);
         const std::string want = pairFields(i, j) + '\t';
-        if (line.compare(0, want.size(), want) != 0 || std::count(line.begin(), line.end(), '\t') != 7)
-            notOurTable(file,
+        if (line.compare(0, want.size(), want) != 0 || std::count(line.begin(), line.end(), '\t') != 9)
+            refuseTable(file,
                         "row " + std::to_string(rows + 1) + " is not the pair " + pairFields(i, j, " "));
         ++rows;
         pos = eol + 1;

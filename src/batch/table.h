@@ -37,8 +37,16 @@ struct PairRow {
     std::string upper;           // after a timeout: a number the value does not exceed; else empty
 };
 
-// The row as written, with its newline.
-std::string formatRow(const PairRow& row);
+// The row as written, with its newline: the fields of row, then the names
+// of its two trees (name_i, name_j).
+std::string formatRow(const PairRow& row, const std::string& nameI, const std::string& nameJ);
+
+// Text as one field: tabs and line breaks become blanks.
+std::string tableField(std::string text);
+
+// Ends the run with the one line that refuses file as --out: it is not the
+// table of this run, for the reason why.
+[[noreturn]] void refuseTable(const std::string& file, const std::string& why);
 
 // What an earlier run of the same command left in its table: how many of the
 // slice's pairs it holds (they must be its first ones, in order) and the

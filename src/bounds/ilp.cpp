@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/fatal.h"
+#include "core/output.h"
 
 namespace {
 
@@ -122,19 +123,19 @@ int rhBound(const PositionDistances& pos, int r, int timeBound) {
     for (;; ++r) {
         RhAnswer answer = solveRhModel(buildRhModel(pos, r), timeBound);
         if (answer == RhAnswer::TimedOut) {
-            std::printf("%d seconds ran out for computing the RH bound\n", timeBound);
+            out::printf("%d seconds ran out for computing the RH bound\n", timeBound);
             break;
         }
         if (answer == RhAnswer::Failed) {
             // Not a proof of infeasibility: r stays a valid bound.
-            std::printf("The solver failed on r = %d; the RH bound stays at %d\n", r, r);
+            out::printf("The solver failed on r = %d; the RH bound stays at %d\n", r, r);
             break;
         }
         if (answer == RhAnswer::Feasible) break;
-        std::printf("*** RH bound so far: %d ***\n", r + 1);
-        std::fflush(stdout);
+        out::printf("*** RH bound so far: %d ***\n", r + 1);
+        out::flush();
     }
-    std::fflush(stdout);
+    out::flush();
     glp_free_env(); // no solver memory outlives the bound
     return r;
 }

@@ -9,11 +9,11 @@
 #include "bounds/ilp.h"
 #include "bounds/simplegraph.h"
 #include "core/common.h"
+#include "core/output.h"
 #include "input/loader.h"
-#include "multitree/frame.h"
-#include "multitree/maaf.h"
-#include "multitree/value.h"
-#include "twotree/driver2.h"
+#include "multitree/engine.h"
+#include "twotree/engine.h"
+#include "value/forest.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ void pairwiseNumbers(Context& c, PairStage& s) {
         for (int j = i + 1; j < K; ++j) {
             const int d = pairHybridizationNumber(c, i, j);
             s.pairDist[i][j] = s.pairDist[j][i] = d;
-            std::printf("The distance between tree %d and tree %d is %d\n", i, j, d);
-            std::fflush(stdout);
+            out::printf("The distance between tree %d and tree %d is %d\n", i, j, d);
+            out::flush();
             if (d > s.largest) {
                 s.largest = d;
                 s.first = i;
@@ -116,55 +116,25 @@ int reorder(Context& c, PairStage& s) {
     return static_cast<int>(std::count(s.same.begin(), s.same.end(), 0));
 }
 
-// One run of the multi-tree search at c.gBound; reports and releases what a
-// faulty run leaves on the isolated list.
-void searchLevel(Context& c, headPairType* hp, Job search) {
-    c.found = 0;
-    c.nextTree = 2;
-    multi::beginMultiSearch(c, search);
-    multi::distance(c, hp, c.gBound);
-    multi::releaseLeftovers(c);
-}
-
-void ignoreForest(Context&) {}
-
 // The MAAF search over the distinct trees from the largest pairwise number
 // upward; every acyclic forest of the first level that has one, reached
-// without repairing a cycle, lowers globalLB. Returns the MAAF bound.
+// without repairing a cycle, is weighed by extra. Returns the MAAF bound.
 //
 // A level below the answer holds no acyclic forest however it is searched,
-// so the search starts at the number the value search finds for the
+// so the search starts at the number the forest value search finds for the
 // distinct trees, and each level is first tested as the single-answer search
 // does (cherries of distance 3 branch two ways, the first forest ends it);
 // only the level that succeeds is searched again visiting every forest. The
 // forests and the report are those of visiting every forest at every level.
-int maafBound(Context& c, int start) {
-    const int exact = multi::fewestAcyclicTrees(c) - 1;
+int maafBound(Context& c, int start, LeastExtraValue& extra) {
+    const int exact = value::fewestAcyclicTrees(c) - 1;
     start = std::max(start, exact);
     c.treeArray.resize(c.numTrees);
     for (int i = 0; i < c.numTrees; ++i) c.treeArray[i] = i;
-    c.treeArray2 = {c.numTrees - 1, 0};
     c.hq.head[0] = c.hqq[c.numTrees - 1];
     c.hq.head[1] = c.hqq[0];
-    pairLeaves(c, 0, 1);
-    c.tip = nullptr;
-    multi::beginMultiSearch(c, kMAAFs);
-    headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
-    c.isolated = nullptr;
-    c.globalLB = INT_MAX;
-    for (c.gBound = start;; ++c.gBound) {
-        if (c.gBound != exact) {
-            c.onAcyclicForest = ignoreForest;
-            searchLevel(c, &hp, kHN);
-            if (c.found == 0) continue;
-        }
-        c.onAcyclicForest = recordExtraValue;
-        searchLevel(c, &hp, kMAAFs);
-        if (c.found != 0) break;
-    }
-    c.onAcyclicForest = nullptr;
-    cleanUp(&hp);
-    return c.gBound;
+    const multi::AcyclicForestVisit record = [&](const int* leafSets) { return extra.record(c, leafSets); };
+    return multi::visitAcyclicForests(c, start, exact, record);
 }
 
 } // namespace
@@ -217,49 +187,50 @@ void lowerBound(Context& c, int noILP, int timeBound) {
     pairwiseNumbers(c, s);
     const int upB = quickUpperBound(s.pairDist);
     c.numTrees = reorder(c, s);
-    std::printf("#leaves: %d\n", c.leaves);
-    std::printf("#trees: %d.  #different trees: %d.\n\n", K, c.numTrees);
-    std::printf("A quick upper bound on the reticulation number: %d\n\n", upB);
-    std::fflush(stdout);
+    out::printf("#leaves: %d\n", c.leaves);
+    out::printf("#trees: %d.  #different trees: %d.\n\n", K, c.numTrees);
+    out::printf("A quick upper bound on the reticulation number: %d\n\n", upB);
+    out::flush();
 
     // d(i, j) by position
     auto d = [&s](int i, int j) { return s.pairDist[s.swap[i]][s.swap[j]]; };
     int lb = 0;
     if (c.numTrees > 2) {
-        const int maaf = maafBound(c, s.largest);
+        LeastExtraValue least;
+        const int maaf = maafBound(c, s.largest, least);
         // A search that only ever repaired cyclic forests computed no extra
         // value; the MAAF bound alone holds.
-        const int extra = c.globalLB == INT_MAX ? 0 : c.globalLB;
+        const int extra = least.least == INT_MAX ? 0 : least.least;
         c.end = nowSeconds();
-        std::printf("MAAF bound: %d\n", maaf);
-        std::printf("Extra bound: %d\n", extra);
+        out::printf("MAAF bound: %d\n", maaf);
+        out::printf("Extra bound: %d\n", extra);
         lb = maaf + extra;
-        std::printf("*** rMAAF bound: %d ***\n", lb);
+        out::printf("*** rMAAF bound: %d ***\n", lb);
     } else {
         c.end = nowSeconds();
-        std::printf("*** MAAF bound: %d ***\n", s.largest);
+        out::printf("*** MAAF bound: %d ***\n", s.largest);
     }
-    std::printf("Time spent on computing the rMAAF bound: %ld(s)\n\n", c.end - c.start);
-    std::fflush(stdout);
-    std::printf("Elapsed time: %ld\n", c.end - c.start);
+    out::printf("Time spent on computing the rMAAF bound: %ld(s)\n\n", c.end - c.start);
+    out::flush();
+    out::printf("Elapsed time: %ld\n", c.end - c.start);
 
     if (c.numTrees > 2 && noILP == 0) {
         if (c.numTrees == 3) {
             const int rh = rhBoundThree(d(0, 1), d(0, 2), d(1, 2));
-            std::printf("*** RH bound: %d ***\n", rh);
+            out::printf("*** RH bound: %d ***\n", rh);
             lb = std::max(lb, rh);
         } else {
-            std::printf("Initial r = %d\n", lb);
-            std::fflush(stdout);
+            out::printf("Initial r = %d\n", lb);
+            out::flush();
             PositionDistances pos(c.numTrees, std::vector<int>(c.numTrees, 0));
             for (int i = 0; i < c.numTrees; ++i)
                 for (int j = 0; j < c.numTrees; ++j)
                     if (i != j) pos[i][j] = d(i, j);
             lb = std::max(lb, rhBound(pos, lb, timeBound));
         }
-        std::printf("\n*** Final lower bound: %d ***\n\n", lb);
+        out::printf("\n*** Final lower bound: %d ***\n\n", lb);
     }
     c.end = nowSeconds();
-    std::printf("Total time: %ld(s)\n", c.end - c.start);
-    std::fflush(stdout);
+    out::printf("Total time: %ld(s)\n", c.end - c.start);
+    out::flush();
 }

@@ -34,7 +34,7 @@ void forEachOrder(std::vector<int>& order, Visit visit) {
 }
 
 struct SimpleGraph {
-    explicit SimpleGraph(Context& ctx) : c(ctx), a(ctx.intArray.data()), trees(ctx.numTrees) {}
+    SimpleGraph(Context& ctx, const int* leafSets) : c(ctx), a(leafSets), trees(ctx.numTrees) {}
     Context& c;
     const int* a;                             // the leaf-set array
     int trees;                                // input trees in use
@@ -201,8 +201,8 @@ int isVisited(nodeType* p) {
     return 0;
 }
 
-void createSimpleGraph(Context& c, int* nvp, int* nep) {
-    SimpleGraph g(c);
+void createSimpleGraph(Context& c, const int* leafSets, int* nvp, int* nep) {
+    SimpleGraph g(c, leafSets);
     for (; g.closing < c.arraySize && g.a[g.closing] != -1; ++g.closing)
         if (g.a[g.closing] == 0) ++g.components;
     if (g.closing == c.arraySize) internalStop("error in the direct array"); // no closing -1
@@ -232,11 +232,11 @@ void createSimpleGraph(Context& c, int* nvp, int* nep) {
     *nep = extra;
 }
 
-void recordExtraValue(Context& c) {
+bool LeastExtraValue::record(Context& c, const int* leafSets) {
     int numVertices = 0, numEdges = 0;
-    createSimpleGraph(c, &numVertices, &numEdges);
-    if (numEdges < c.globalLB) c.globalLB = numEdges;
+    createSimpleGraph(c, leafSets, &numVertices, &numEdges);
+    if (numEdges < least) least = numEdges;
     // No later forest can go below 0: the search may stop at this success as
     // a single-answer search does, and the report stays the same.
-    if (c.globalLB == 0) c.stopSearch = true;
+    return least == 0;
 }

@@ -20,12 +20,15 @@
 // closing -1); temp of a root points at its component's visited flag.
 #pragma once
 
+#include <climits>
+
 #include "core/context.h"
 
-// Reads the leaf-set array in c.intArray (each component's leaves in the
-// depth-first order of tree 0) and returns the number of components through
-// nvp and the extra value, 0 or 1, through nep.
-void createSimpleGraph(Context& c, int* nvp, int* nep);
+// Reads the leaf-set array leafSets (each component's leaves in the
+// depth-first order of tree 0, a 0 after each, -1 at the end) and returns
+// the number of components through nvp and the extra value, 0 or 1,
+// through nep.
+void createSimpleGraph(Context& c, const int* leafSets, int* nvp, int* nep);
 
 // Sets the visited flag of every component whose root lies in the subtree of
 // p, not descending below component roots.
@@ -33,7 +36,11 @@ void markVisited(nodeType* p);
 // 1 when some component root in the subtree of p (not below roots) is visited.
 int isVisited(nodeType* p);
 
-// The lower-bound search's hook for one acyclic forest (its leaf-set array in
-// c.intArray): lowers c.globalLB to the forest's extra value. Once that is 0
-// it asks the search to stop (c.stopSearch).
-void recordExtraValue(Context& c);
+// The extra bound over the acyclic forests that the lower bounds' search
+// visits: the least extra value among them.
+struct LeastExtraValue {
+    int least = INT_MAX; // none visited yet
+    // Weighs one forest (its leaf-set array); true once least is 0, when no
+    // later forest can change it and the search may stop.
+    bool record(Context& c, const int* leafSets);
+};

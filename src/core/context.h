@@ -6,19 +6,19 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/deadline.h"
 #include "core/job.h"
 #include "core/lca.h"
 #include "core/memo.h"
-#include "core/netgraph.h"
+#include "core/network.h"
 #include "core/node.h"
 #include "core/runoptions.h"
 
-// Tip rules that not every run may use. Three or more trees use them all;
-// the two-tree driver sets them per job (forTwoTrees).
+// Tip rules of the two-tree form of the copy that not every job may use
+// (the multi-tree form reads none of them). The two-tree driver sets them
+// per job (forTwoTrees); a copy outside it uses them all.
 struct TipSwitches {
     // Two trees: split the pair at common clusters before searching.
     bool splitClusters = true;
@@ -40,7 +40,7 @@ struct Context {
     int numTrees = 0;  // number of input trees (at least 2)
     int leaves = 0;    // leaves per tree, the dummy counted; the dummy's number
     int total = 0;     // 2*leaves - 1, vertices per input tree
-    int arraySize = 0; // 2*leaves + 1, length of intArray and every leaf-set buffer
+    int arraySize = 0; // 2*leaves + 1, length of every leaf-set buffer
 
     std::vector<std::vector<nodeType*>> direct; // direct[k][i]: vertex i+1 of tree k
     std::vector<nodeType*> hqq;                 // root of every input tree
@@ -48,53 +48,20 @@ struct Context {
     LcaOracle lca;                              // lowest common ancestors of the input trees
     std::vector<std::string> wordList;          // wordList[i]: label of leaf i+1
 
-    Job job = kHN;                // the run's job, set once by the driver
-    RunOptions options;           // settings from the flags after the option
-    TipSwitches switches;         // which tip rules the copies use
-    int gBound = 0;               // bound of the current deepening step
-    int found = 0;                // set by a search that succeeds within the bound
-    nodeType* isolated = nullptr; // isolated list of the multi-tree searches
-    // The search the multi-tree engine runs: the run's job, or in the lower
-    // bounds' MAAF stage the HN search that tests a level and then the MAAFs
-    // search that visits every forest of it. Set by beginMultiSearch only.
-    Job searchJob = kHN;
-    // Set by the lower bounds' hook once no later forest can change its
-    // result: the search then stops at its success as a single-answer one.
-    bool stopSearch = false;
-    nodeType* tip = nullptr;     // where the latest tip-choosing copy wants to branch
-    int tipDist = 0;             // score (kind) of tip
-    int nextTree = 0;            // multi-tree: next input tree to bring in
-    std::vector<int> intArray;   // scratch, arraySize ints
-    std::vector<int> treeArray;  // 0..numTrees-1
-    std::vector<int> treeArray2; // numTrees-1 and 0
-    int index2 = 1;              // number of the next multi-tree solution block
-    long start = 0;              // wall-clock seconds at start
-    long end = 0;                // wall-clock seconds at the end (or now)
-
-    // Lower bounds: the multi-tree MAAF search then visits every acyclic
-    // forest of the bound and hands each one it reaches without extra splits
-    // (components on the isolated list) to this hook instead of reporting it.
-    // Null in every other run.
-    void (*onAcyclicForest)(Context&) = nullptr;
-    int globalLB = 2147483647; // lower bounds: least extra value over those forests
+    Job job = kHN;              // the run's job, set once by the driver
+    RunOptions options;         // settings from the flags after the option
+    TipSwitches switches;       // which tip rules the two-tree copies use
+    std::vector<int> treeArray; // 0..numTrees-1
+    long start = 0;             // wall-clock seconds at start
+    long end = 0;               // wall-clock seconds at the end (or now)
 
     MemoStore memo; // the memo store of the enumerating searches
 
-    // Multi-tree searches: the forests already carried to a tree switch, keyed
-    // by bound, level and leaf sets. Everything below a switch depends on these
-    // alone, so a forest met again has been explored already.
-    std::unordered_set<std::string> switchSeen;
-    size_t switchSeenBytes = 0;         // keys stored; beyond a cap nothing more is kept
-    std::vector<nodeType*> scratchTops; // scratch of the multi-tree searches
-    int notYet = 1;                     // two-tree driver: the first "rSPR distance" line is still to come
-    // Two-tree acyclic searches above the rSPR distance: the single-answer
-    // jobs branch on the deepest cherry of forest 1 (see the copy).
-    bool deepestTip = false;
-
     Deadline deadline; // batch runs: a time limit that stops the search, off otherwise
-    // What the two-tree deepening has proven so far: the number is at least
-    // provenFinished (the finished sub-problems' numbers) plus provenCurrent
-    // (the least bound the current sub-problem can still succeed at).
+    // What the deepening has proven so far: the number is at least
+    // provenFinished (the finished sub-problems' numbers of two trees) plus
+    // provenCurrent (the least bound the current problem can still succeed
+    // at; with three or more trees, the one problem's).
     long long provenFinished = 0;
     int provenCurrent = 0;
 

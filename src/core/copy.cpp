@@ -10,19 +10,22 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/output.h"
 
 namespace {
 
 // The two forms differ only in their rules; Rules carries what they read.
 struct Rules {
     Context& c;
-    nodeType** tipP;
+    TipChoice* tip;
     Job job;
     bool chooseTip; // false: a plain copy
     int originalTree;
-    bool multi;        // the multi-tree form
-    int depth = 0;     // of the vertex copyFirst is at, in forest 1
-    int tipDepth = -1; // of the tip chosen so far
+    bool multi;           // the multi-tree form
+    int nextTree = 0;     // the multi-tree form: the search's next input tree
+    bool deepest = false; // the two-tree form: the deepest cherry wins (deepestFirst)
+    int depth = 0;        // of the vertex copyFirst is at, in forest 1
+    int tipDepth = -1;    // of the tip chosen so far
 };
 
 // Which cherry a single-answer acyclic search branches on. At the first
@@ -36,7 +39,7 @@ struct Rules {
 // end. The enumerating job keeps the farthest-apart cherry, so that it finds
 // and prints its forests in the same order as before.
 bool deepestFirst(const Rules& r) {
-    return r.c.deepestTip && !r.multi && isAcyclicJob(r.job) && !enumeratesAll(r.job);
+    return r.deepest && !r.multi && isAcyclicJob(r.job) && !enumeratesAll(r.job);
 }
 
 nodeType* copyOf(nodeType* p) {
@@ -48,7 +51,7 @@ nodeType* copyOf(nodeType* p) {
 }
 
 [[noreturn]] void badChildren(bool flush) {
-    if (flush) std::fflush(stdout);
+    if (flush) out::flush();
     internalStop("error in tree children");
 }
 
@@ -62,19 +65,19 @@ int tipDistance(Rules& r, nodeType* p) {
 }
 
 void setTip(Rules& r, nodeType* t, int score) {
-    *r.tipP = t;
-    r.c.tipDist = score;
+    r.tip->at = t;
+    r.tip->kind = score;
 }
 
 void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
-    Context& c = r.c;
+    const int kind = r.tip->kind;
     if (r.multi) {
         int d = tipDistance(r, p);
-        if (*r.tipP == nullptr)
+        if (r.tip->at == nullptr)
             setTip(r, cp, d);
-        else if (enumeratesAll(r.job) || c.nextTree != c.numTrees) {
-            if (d > c.tipDist) setTip(r, cp, d);
-        } else if (c.tipDist != kTipDistanceThree && (d == kTipDistanceThree || d > c.tipDist))
+        else if (enumeratesAll(r.job) || r.nextTree != r.c.numTrees) {
+            if (d > kind) setTip(r, cp, d);
+        } else if (kind != kTipDistanceThree && (d == kTipDistanceThree || d > kind))
             setTip(r, cp, d);
         return;
     }
@@ -88,11 +91,11 @@ void cherryRule(Rules& r, nodeType* p, nodeType* cp) {
             r.tipDepth = r.depth;
             setTip(r, cp, d);
         }
-    } else if (*r.tipP == nullptr)
+    } else if (r.tip->at == nullptr)
         setTip(r, cp, d);
     else if (!singleAgreementForest(r.job)) {
-        if (d > c.tipDist) setTip(r, cp, d);
-    } else if (c.tipDist != kTipDistanceThree && (d == kTipDistanceThree || d > c.tipDist))
+        if (d > kind) setTip(r, cp, d);
+    } else if (kind != kTipDistanceThree && (d == kTipDistanceThree || d > kind))
         setTip(r, cp, d);
 }
 
@@ -188,13 +191,13 @@ nodeType* copyFirst(Rules& r, nodeType* p) {
     if (n == 2) {
         cherryRule(r, p, cp);
     } else if (!r.multi && r.c.switches.leafGroupTips && singleAgreementForest(r.job) &&
-               r.c.tipDist != kTipDistanceThree) {
+               r.tip->kind != kTipDistanceThree) {
         if (n == 3) {
             int t = tipType3(r.c, p, r.originalTree);
-            if (t > r.c.tipDist) setTip(r, isLeaf(p->right) ? cp->left : cp->right, t);
+            if (t > r.tip->kind) setTip(r, isLeaf(p->right) ? cp->left : cp->right, t);
         } else if (p->left->max == 2 && p->right->max == 2) {
             int t = tipType4(r.c, p);
-            if (t > r.c.tipDist) setTip(r, cp->left, t);
+            if (t > r.tip->kind) setTip(r, cp->left, t);
         }
     }
     return cp;
@@ -202,9 +205,9 @@ nodeType* copyFirst(Rules& r, nodeType* p) {
 
 bool secondRuleApplies(Rules& r, nodeType* p) {
     Context& c = r.c;
-    if (isDistanceThreeTip(c.tipDist) || p->max != 2) return false;
+    if (isDistanceThreeTip(r.tip->kind) || p->max != 2) return false;
     if (r.multi) {
-        if (c.nextTree != c.numTrees) return false;
+        if (r.nextTree != c.numTrees) return false;
         if (!singleAnswerJob(r.job)) return false;
         return tipType2(c, p, r.job) == 1;
     }
@@ -263,7 +266,7 @@ headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
     r.c.deadline.tick(); // every search node copies: where a time limit is noticed
     headPairType hp;
     if (r.chooseTip) {
-        r.c.tipDist = 0;
+        *r.tip = TipChoice{};
         dist2roots(root2);
     }
     hp.head[0] = root1 != nullptr ? copyForest(root1, [&](nodeType* p) { return copyFirst(r, p); }) : nullptr;
@@ -274,19 +277,22 @@ headPairType copyPair(Rules& r, nodeType* root1, nodeType* root2) {
 
 } // namespace
 
-headPairType copyForestPair(Context& c, nodeType* root1, nodeType* root2, nodeType** tipP, Job job,
-                            int originalTree) {
-    Rules r{c, tipP, job, true, originalTree, false};
+headPairType copyForestPair(Context& c, nodeType* root1, nodeType* root2, TipChoice& tip, Job job,
+                            int originalTree, bool deepest) {
+    Rules r{c, &tip, job, true, originalTree, false};
+    r.deepest = deepest;
     return copyPair(r, root1, root2);
 }
 
-headPairType copyForestPairM(Context& c, nodeType* root1, nodeType* root2) {
-    Rules r{c, &c.tip, c.searchJob, true, 0, true};
+headPairType copyForestPairM(Context& c, nodeType* root1, nodeType* root2, TipChoice& tip, Job search,
+                             int nextTree) {
+    Rules r{c, &tip, search, true, 0, true};
+    r.nextTree = nextTree;
     return copyPair(r, root1, root2);
 }
 
 headPairType copyForestPairPlain(Context& c, nodeType* root1, nodeType* root2) {
-    nodeType* none = nullptr;
+    TipChoice none;
     Rules r{c, &none, kHN, false, 0, false};
     return copyPair(r, root1, root2);
 }

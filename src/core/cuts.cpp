@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/output.h"
 #include "core/traverse.h"
 
 void splice(nodeType* p, nodeType* s) {
@@ -65,7 +66,7 @@ void cutLeafInTree2Maf(nodeType* temq, nodeType** isolatedP) { cutLeafInTree2Che
 
 int cutNodeInTree2(const Context& c, nodeType* head, nodeType* temq, Job job, int moveToNext) {
     if (isAcyclicJob(job) && temq->id == c.leaves) {
-        std::printf("About to cut off the dummy in Tree 2 (1)\n");
+        out::printf("About to cut off the dummy in Tree 2 (1)\n");
         return 0;
     }
     nodeType* p = temq->up;

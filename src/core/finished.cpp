@@ -37,9 +37,9 @@ namespace {
 // Whether one of the first `added` components lies on a cycle of the graph
 // whose arcs arcOf gives: a search from each of them that comes back.
 template <class ArcOf>
-bool newComponentOnCycle(int n, int added, const ArcOf& arcOf) {
-    thread_local std::vector<unsigned char> seen;
-    thread_local std::vector<int> todo;
+bool newComponentOnCycle(int n, int added, const ArcOf& arcOf, CycleScratch& b) {
+    std::vector<unsigned char>& seen = b.seen;
+    std::vector<int>& todo = b.todo;
     for (int v = 0; v < added; ++v) {
         seen.assign(n, 0);
         todo.assign(1, v);
@@ -61,10 +61,13 @@ bool newComponentOnCycle(int n, int added, const ArcOf& arcOf) {
 // marked in arc (row-major) yields: two-cycles first (they use the fewest
 // components), then any cycle a depth-first search meets; each cycle found
 // takes its components away.
-int disjointCycles(const std::vector<unsigned char>& arc, int n) {
+int disjointCycles(const std::vector<unsigned char>& arc, int n, CycleScratch& b) {
     auto has = [&](int i, int j) { return arc[static_cast<size_t>(i) * n + j] != 0; };
-    thread_local std::vector<unsigned char> gone, state;
-    thread_local std::vector<int> parentOf, nextOf, path;
+    std::vector<unsigned char>& gone = b.gone;
+    std::vector<unsigned char>& state = b.state;
+    std::vector<int>& parentOf = b.parentOf;
+    std::vector<int>& nextOf = b.nextOf;
+    std::vector<int>& path = b.path;
     gone.assign(n, 0);
     int cycles = 0;
     for (int i = 0; i < n; ++i)
@@ -114,7 +117,7 @@ int disjointCycles(const std::vector<unsigned char>& arc, int n) {
 } // namespace
 
 int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n,
-                   int added, int known) {
+                   int added, int known, CycleScratch& scratch) {
     if (n < 2) return known;
     // arc i -> j: i's root on or above j's root in one of the trees
     auto arcOf = [&](int i, int j) {
@@ -125,11 +128,11 @@ int finishedCycles(const Context& c, const int* trees, int nTrees, const std::ve
     // The known cycles stay. A new one passes through a new component; most
     // nodes have none, and a search from each new component says so without
     // building the whole graph.
-    if (!newComponentOnCycle(n, added, arcOf)) return known;
-    thread_local std::vector<unsigned char> arc;
+    if (!newComponentOnCycle(n, added, arcOf, scratch)) return known;
+    std::vector<unsigned char>& arc = scratch.arc;
     arc.assign(static_cast<size_t>(n) * n, 0);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (i != j && arcOf(i, j)) arc[static_cast<size_t>(i) * n + j] = 1;
-    return std::max(disjointCycles(arc, n), known);
+    return std::max(disjointCycles(arc, n, scratch), known);
 }

@@ -33,8 +33,15 @@ void markComponentTops(nodeType* isolated, nodeType* head2, int value);
 void componentRoots(const Context& c, nodeType* top, const int* trees, int nTrees, std::vector<int>& leaves,
                     std::vector<int>& roots);
 
+// The buffers of finishedCycles, kept by the search that asks (any node
+// of it may), so that a question allocates nothing once they have grown.
+struct CycleScratch {
+    std::vector<unsigned char> seen, gone, state, arc;
+    std::vector<int> todo, parentOf, nextOf, path;
+};
+
 // A lower bound on the vertex-disjoint cycles of the component graph of n
 // components whose roots (n rows of nTrees vertex numbers) are given; the
 // first `added` rows are new since a graph with `known` disjoint cycles.
 int finishedCycles(const Context& c, const int* trees, int nTrees, const std::vector<int>& roots, int n,
-                   int added, int known);
+                   int added, int known, CycleScratch& scratch);

@@ -1,10 +1,7 @@
-// The jobs and the kinds of tip, by name.
+// The jobs, by name.
 //
 // A job is chosen once per run and never changes; the predicates below say
-// what a job does, so the engines never compare raw numbers. The copy's tip score is a distance in forest 2
-// for an ordinary cherry; a few configurations get fixed scores beyond any
-// distance (they depend on the leaf count L so that they stay out of that
-// range), and the helpers name them.
+// what a job does, so the engines never compare raw numbers.
 #pragma once
 
 #include <cstring>
@@ -57,18 +54,3 @@ inline bool numberOnly(Job job) { return job == kHN || job == kRSPRDist; }
 inline bool singleAgreementForest(Job job) { return job == kRSPRDist || job == kMAF; }
 // Jobs that may branch two ways on the distance-3 cherries of the last tree.
 inline bool singleAnswerJob(Job job) { return job == kHN || job == kMAAF || singleAgreementForest(job); }
-
-// Tip scores. 3: the mates of the cherry's leaves are three edges apart in
-// forest 2 (one mate's parent is the other's grandparent); -3: the cherry was
-// found in forest 2 with that shape in forest 1.
-constexpr int kTipDistanceThree = 3;
-constexpr int kTipSecondForest = -3;
-inline bool isDistanceThreeTip(int kind) { return kind == kTipDistanceThree || kind == kTipSecondForest; }
-// The cherry's mates lie in different components of forest 2.
-inline int tipKindApart(int L) { return L + L / 2; }
-// Three leaves (a leaf beside a cherry) whose mates lie in different components.
-inline int tipKindThreeApart(int L) { return L - 1 + L / 2; }
-// Three leaves whose mates sit as a leaf and a cherry one edge apart in forest 2.
-inline int tipKindThreeLeaf(int L) { return 2 * L + 2; }
-// Two cherries whose mates pair up crosswise below one vertex of forest 2.
-inline int tipKindFourLeaf(int L) { return 2 * L + 4; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/output.h"
 
 // Iterative: input trees may be caterpillars as deep as they are wide.
 int postOrder2(nodeType* p, int i) {
@@ -85,9 +86,9 @@ void cleanUp(headPairType* hpp) {
         nodeType* root = hpp->head[h];
         if (root == nullptr) continue;
         if (root->up != nullptr) {
-            std::printf("unknown error.\n");
-            if (root->up != root) std::printf("unknown error2.\n");
-            std::fflush(stdout);
+            out::printf("unknown error.\n");
+            if (root->up != root) out::printf("unknown error2.\n");
+            out::flush();
         }
         if (root->prev != nullptr) root->prev->next = nullptr;
         nodeType* cur = root;
@@ -103,9 +104,9 @@ void cleanUp(headPairType* hpp) {
 }
 
 void checkForests(headPairType* hpp) {
-    std::fflush(stdout);
+    out::flush();
     if (hpp->head[1] == nullptr) {
-        std::printf("Empty forests.\n");
+        out::printf("Empty forests.\n");
         return;
     }
     for (int f = 0; f < 2; ++f) {
@@ -114,9 +115,9 @@ void checkForests(headPairType* hpp) {
         int n = 1;
         nodeType* cur = r;
         do {
-            std::printf("\ncheck tree %d in forest %d:\n", n++, f + 1);
+            out::printf("\ncheck tree %d in forest %d:\n", n++, f + 1);
             check(cur);
-            std::fflush(stdout);
+            out::flush();
             cur = cur->next;
         } while (cur != nullptr && cur != r);
     }
@@ -126,24 +127,24 @@ static int idOf(const nodeType* p) { return p != nullptr ? p->id : 0; }
 
 void check(nodeType* p) {
     if (p == nullptr) return;
-    std::printf("address is %p\n", static_cast<void*>(p));
+    out::printf("address is %p\n", static_cast<void*>(p));
     if (p->left == nullptr && p->right == nullptr) {
         if (p->up != nullptr)
-            std::printf("Non-root leaf %d with mate %d, parent %d, origin %p, and dist %d\n", p->id,
+            out::printf("Non-root leaf %d with mate %d, parent %d, origin %p, and dist %d\n", p->id,
                         idOf(p->mate), p->up->id, static_cast<void*>(p->origin), p->dist);
         else
-            std::printf("Root leaf %d with mate %d, origin %p, and dist %d\n", p->id, idOf(p->mate),
+            out::printf("Root leaf %d with mate %d, origin %p, and dist %d\n", p->id, idOf(p->mate),
                         static_cast<void*>(p->origin), p->dist);
         return;
     }
     if (p->mate != nullptr)
-        std::printf("internal node %d with mate %d, max %d, min %d, and dist %d\n", p->id, p->mate->id,
+        out::printf("internal node %d with mate %d, max %d, min %d, and dist %d\n", p->id, p->mate->id,
                     p->max, p->min, p->dist);
     if (p->up == nullptr)
-        std::printf("Root %d has children %d, %d, origin %p, and dist %d\n", p->id, idOf(p->left),
+        out::printf("Root %d has children %d, %d, origin %p, and dist %d\n", p->id, idOf(p->left),
                     idOf(p->right), static_cast<void*>(p->origin), p->dist);
     else
-        std::printf("%d has children %d, %d , parent %d, origin %p, and dist %d\n", p->id, idOf(p->left),
+        out::printf("%d has children %d, %d , parent %d, origin %p, and dist %d\n", p->id, idOf(p->left),
                     idOf(p->right), p->up->id, static_cast<void*>(p->origin), p->dist);
     check(p->left);
     check(p->right);

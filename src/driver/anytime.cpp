@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "core/fatal.h"
+#include "core/output.h"
 #include "core/sortall.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace {
 
@@ -16,39 +17,39 @@ extern "C" void onInterrupt(int) { stopRequested = 1; }
 // answer (cuts: rSPR distance, hybridization number, size of an MAF/MAAF).
 long long provenLowerBound(const Context& c) {
     if (c.numTrees == 2) return c.provenFinished + c.provenCurrent;
-    // Three or more trees: the value search keeps its proven number of
-    // trees less one; a deepening has failed at every bound below gBound
-    // (or started there, from the value search's number).
-    return std::max<long long>(c.provenCurrent, c.gBound);
+    // Three or more trees: the forest value search keeps its proven number of
+    // trees less one, and a deepening stopped at a bound raises it to that
+    // bound (it failed at every bound below, or started there).
+    return c.provenCurrent;
 }
 
 // The forest as the engines print it: each group in the order of tree 0.
 void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
     const bool two = c.numTrees == 2;
-    std::printf("\n********** Start of Solution 1 *********\n");
-    std::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
-    std::vector<int>& a = c.intArray;
+    out::printf("\n********** Start of Solution 1 *********\n");
+    out::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
+    std::vector<int> a(c.arraySize);
     int at = 0;
     for (const std::vector<int>& g : forest) {
         const int first = at;
         for (int x : g) a[at++] = x;
         quickSort(a.data(), first, at - 1, 0, c.direct);
-        std::printf("( ");
-        for (int i = first; i < at; ++i) std::printf("%s ", leafName(c, a[i]));
-        std::printf(") ");
+        out::printf("( ");
+        for (int i = first; i < at; ++i) out::printf("%s ", leafName(c, a[i]));
+        out::printf(") ");
         a[at++] = 0;
     }
     a[at] = -1;
-    std::printf("\n");
+    out::printf("\n");
     if (printsNetworks(c.job)) {
-        std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
-        std::printf("with the minimum number of reticulation vertices is:\n");
+        out::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
+        out::printf("with the minimum number of reticulation vertices is:\n");
         // The abandoned search may have left the oracle of its own pair.
         c.lca.release();
         if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        constructNetMulti(c, 0);
+        constructNetMulti(c, a.data(), 0);
     }
-    std::printf("********** End of Solution 1 **********\n\n");
+    out::printf("********** End of Solution 1 **********\n\n");
 }
 
 } // namespace
@@ -63,11 +64,11 @@ void stopOnInterrupt() {
 
 void reportStop(Context& c, const LeafGroups& upper) {
     const long long u = static_cast<long long>(upper.size()) - 1;
-    std::printf("\nStopped at the time limit.\n");
-    std::printf("Lower bound: %lld\n", provenLowerBound(c));
-    std::printf("Upper bound: %lld\n", u);
+    out::printf("\nStopped at the time limit.\n");
+    out::printf("Lower bound: %lld\n", provenLowerBound(c));
+    out::printf("Upper bound: %lld\n", u);
     if (c.job == kMAF || c.job == kMAAF) printForest(c, upper, c.job == kMAAF);
-    std::fflush(stdout);
+    out::flush();
 }
 
 void reportStopPace(const Context& c, LeafGroups upper) {

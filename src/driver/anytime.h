@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/context.h"
-#include "core/paceforest.h"
+#include "driver/paceforest.h"
 
 // The first SIGINT asks the search to stop (through the deadline); a second
 // one ends the run at once, as SIGINT does by default.

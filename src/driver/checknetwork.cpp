@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "core/fatal.h"
+#include "core/output.h"
+#include "core/suggest.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "network/display.h"
@@ -71,6 +73,8 @@ int checkNetworkMain(int argc, char** argv) {
             certPath = argv[++a];
         else if (std::strncmp(argv[a], "--", 2) != 0)
             files.emplace_back(argv[a]);
+        else if (const std::string meant = nearestName(argv[a], {"--certificate"}); !meant.empty())
+            inputError(std::string(kUsage) + "; did you mean " + meant + "?");
         else
             inputError(kUsage);
     }
@@ -93,10 +97,10 @@ int checkNetworkMain(int argc, char** argv) {
             const int ni = static_cast<int>(i) + 1, ti = static_cast<int>(t) + 1;
             bool shown = false;
             if (!sameTaxa(n, trees[t])) {
-                std::printf("Network %d does not display tree %d: their taxa differ.\n", ni, ti);
+                out::printf("Network %d does not display tree %d: their taxa differ.\n", ni, ti);
             } else if (!withCertificate) {
                 shown = findDisplay(n, trees[t]).has_value();
-                if (!shown) std::printf("Network %d does not display tree %d.\n", ni, ti);
+                if (!shown) out::printf("Network %d does not display tree %d.\n", ni, ti);
             } else {
                 std::vector<int> kept =
                     cert.count({ni, ti}) ? cert[{ni, ti}] : std::vector<int>(n.v.size(), -1);
@@ -105,22 +109,22 @@ int checkNetworkMain(int argc, char** argv) {
                     if (n.isReticulation(static_cast<int>(u)) && kept[u] < 0 && missing == nullptr)
                         missing = &n.v[u];
                 if (missing != nullptr) {
-                    std::printf("Network %d, tree %d: the certificate keeps no parent of #%s.\n", ni, ti,
+                    out::printf("Network %d, tree %d: the certificate keeps no parent of #%s.\n", ni, ti,
                                 missing->mark.c_str());
                 } else {
                     shown = displaysWith(n, trees[t], kept);
                     if (!shown)
-                        std::printf(
+                        out::printf(
                             "Network %d does not display tree %d with the parents the certificate keeps.\n",
                             ni, ti);
                 }
             }
             if (shown)
-                std::printf("Network %d displays tree %d.\n", ni, ti);
+                out::printf("Network %d displays tree %d.\n", ni, ti);
             else
                 status = 1;
         }
     }
-    std::fflush(stdout);
+    out::flush();
     return status;
 }

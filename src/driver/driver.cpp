@@ -3,41 +3,45 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "batch/batch.h"
 #include "batch/options.h"
 #include "bounds/lowerbound.h"
+#include "bounds/upperbound.h"
 #include "core/fatal.h"
-#include "core/greedyforest.h"
 #include "core/job.h"
-#include "core/paceforest.h"
+#include "core/output.h"
+#include "core/suggest.h"
 #include "driver/anytime.h"
 #include "driver/checknetwork.h"
 #include "driver/flags.h"
+#include "driver/help.h"
+#include "driver/paceforest.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treeprep.h"
-#include "multitree/driver.h"
+#include "multitree/engine.h"
 #include "multitree/soft.h"
 #include "network/files.h"
 #include "twotree/bestroot.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 namespace {
 
 int usage() {
-    std::puts("Usage: Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]");
-    std::puts("");
-    std::puts("1. Save the file Vornix64.exe in a folder (say, folderA);");
-    std::puts("2. Run cmd.exe and use the \"cd\" command to move to \"folderA\";");
-    std::puts("3. Create a file (say, treeFile.newick) containing at least two trees in Newick format;");
-    std::puts("4. Save the file (treeFile.newick) in \"folderA\";");
-    std::puts("5. Type \"Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]\" in the command line, ");
-    std::puts("   Time_Bound_in_Seconds is effective only when Option = LB.");
+    out::puts("Usage: Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]");
+    out::puts("");
+    out::puts("1. Save the file Vornix64.exe in a folder (say, folderA);");
+    out::puts("2. Run cmd.exe and use the \"cd\" command to move to \"folderA\";");
+    out::puts("3. Create a file (say, treeFile.newick) containing at least two trees in Newick format;");
+    out::puts("4. Save the file (treeFile.newick) in \"folderA\";");
+    out::puts("5. Type \"Vornix64 -Option treeFile.newick [Time_Bound_in_Seconds]\" in the command line, ");
+    out::puts("   Time_Bound_in_Seconds is effective only when Option = LB.");
     for (;;) {
-        std::printf("okay? Y(yes)");
-        std::fflush(stdout);
+        out::printf("okay? Y(yes)");
+        out::flush();
         char ch;
         if (std::scanf("%c", &ch) != 1) break; // end of input stops the prompt
         if ((ch & ~0x20) == 'Y') break;
@@ -71,6 +75,19 @@ void solvePace(Context& c) {
     printPaceForest(c, multi::mafForest(c));
 }
 
+// A polytomy resolved to the left gives the number of one resolution, which
+// one line on standard error says (standard output stays as it was); with
+// --soft-polytomies, which reads them as uncertainty, nothing is said.
+void notePolytomies(const Context& c, int count) {
+    if (count == 0 || c.options.softPolytomies) return;
+    const bool one = count == 1;
+    std::fprintf(stderr, "%d %s with more than two children %s resolved to the left%s\n", count,
+                 one ? "vertex" : "vertices", one ? "is" : "are",
+                 c.job == kLB || c.options.pace ? "."
+                 : one                          ? "; --soft-polytomies reads it as uncertainty."
+                                                : "; --soft-polytomies reads them as uncertainty.");
+}
+
 // --root best: the second tree rooted on each of its branches in turn, the
 // job then run in full on the first rooting with the least number.
 void runBestRooting(Context& c, Job job, const std::string& text) {
@@ -79,8 +96,9 @@ void runBestRooting(Context& c, Job job, const std::string& text) {
     const bool soft = c.options.softPolytomies;
     const BestRooting best =
         leastOverRootings(trees[0], trees[1], job, nullptr, nullptr, soft ? soft::pairNumber : nullptr, soft);
-    std::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
+    out::printf("The second tree rooted for the least value: %s\n", best.rooted.c_str());
     loadTrees(c, trees[0] + "\n" + best.rooted + "\n");
+    notePolytomies(c, countPolytomies(trees[0]) + countPolytomies(best.rooted));
     if (soft && soft::anyPolytomy(c))
         soft::runJob(c, job);
     else
@@ -138,9 +156,15 @@ bool solveLoaded(Context& c, Job job, int noILP, int timeBound) {
 int run(Context& c, int argc, char** argv) {
     c.start = nowSeconds();
     const int words = countPositional(argc, argv); // arguments after the option that are not flags
+    // A lone word that was meant to be --help or --version is named; any
+    // other wrong count of arguments gets the usage text as it always did.
+    if (argc == 2) {
+        const std::string meant = didYouMean(argv[1], {"--help", "--version"});
+        if (!meant.empty()) inputError("bad option." + meant);
+    }
     if (argc < 2 || (words != 1 && words != 2)) return usage();
     Job job;
-    if (!jobFromOption(argv[1], &job)) inputError("bad option.");
+    if (!jobFromOption(argv[1], &job)) inputError("bad option." + didYouMean(argv[1], firstArguments()));
     c.job = job;
     const RunFlags flags = parseRunFlags(job, argc, argv);
     c.options = flags.options;
@@ -167,32 +191,44 @@ int run(Context& c, int argc, char** argv) {
         runBestRooting(c, job, text);
     } else {
         loadTrees(c, text);
+        notePolytomies(c, countPolytomies(text));
         if (solveLoaded(c, job, noILP, timeBound)) return 0;
     }
     c.lca.release();
     if (c.memo.alive()) c.memo.clear();
     writeRunFiles(c);
     c.end = nowSeconds();
-    std::printf("Elapsed time: %ld\n", c.end - c.start);
-    std::fflush(stdout);
+    out::printf("Elapsed time: %ld\n", c.end - c.start);
+    out::flush();
     return 0;
 }
 
 } // namespace
 
 int runMain(int argc, char** argv) {
+    // As the first argument, whatever follows.
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        out::write(helpText().c_str());
+        out::flush();
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        out::puts(versionText().c_str());
+        out::flush();
+        return 0;
+    }
     const bool check = argc >= 2 && std::strcmp(argv[1], "--check-network") == 0;
     if (!check && isBatchInvocation(argc, argv)) return runBatch(argc, argv);
     Context c;
     try {
         return check ? checkNetworkMain(argc, argv) : run(c, argc, argv);
     } catch (const Failure& f) {
-        std::fputs(f.text.c_str(), stdout);
-        std::fflush(stdout);
+        out::write(f.text.c_str());
+        out::flush();
         return f.status;
     } catch (const std::bad_alloc&) {
-        std::puts("Out of memory.");
-        std::fflush(stdout);
+        out::puts("Out of memory.");
+        out::flush();
         return 1;
     }
 }

@@ -1,10 +1,13 @@
 #include "driver/flags.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "batch/options.h"
 #include "core/deadline.h"
 #include "core/fatal.h"
+#include "core/suggest.h"
 #include "input/treeprep.h"
 
 namespace {
@@ -57,6 +60,12 @@ const FlagRow* rowNamed(const char* arg) {
 
 } // namespace
 
+std::vector<std::string> runFlagNames() {
+    std::vector<std::string> out;
+    for (const FlagRow& r : kRows) out.emplace_back(r.name);
+    return out;
+}
+
 bool isRunFlag(const char* arg) {
     return std::strncmp(arg, "--", 2) == 0 && std::isalpha(static_cast<unsigned char>(arg[2])) != 0;
 }
@@ -84,7 +93,12 @@ RunFlags parseRunFlags(Job job, int argc, char** argv) {
             continue;
         }
         const FlagRow* row = rowNamed(arg);
-        if (row == nullptr) inputErrorf("Unknown flag '%s'.\n", arg);
+        if (row == nullptr) {
+            std::vector<std::string> known = runFlagNames();
+            for (const std::string& b : batchFlags())
+                if (std::find(known.begin(), known.end(), b) == known.end()) known.push_back(b);
+            inputErrorf("Unknown flag '%s'.%s\n", arg, didYouMean(arg, known).c_str());
+        }
         for (const FlagRow* s : seen)
             if (s == row) inputErrorf("%s is given twice.\n", arg);
         seen.push_back(row);

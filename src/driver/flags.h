@@ -21,8 +21,12 @@ bool isRunFlag(const char* arg);
 // The positional arguments among argv[2..]: neither a flag nor a flag's value.
 int countPositional(int argc, char** argv);
 
+// Every flag of single runs, as typed.
+std::vector<std::string> runFlagNames();
+
 // Reads argv[2..] of a single run. Throws Failure with a one-line message on
-// an unknown flag, a flag given twice, a missing value or a flag that the
+// an unknown flag (naming the nearest flag of single runs or the batch mode
+// when one is near), a flag given twice, a missing value or a flag that the
 // job does not take.
 RunFlags parseRunFlags(Job job, int argc, char** argv);
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/fatal.h"
+#include "core/output.h"
 #include "input/nexus.h"
 #include "input/pace.h"
 #include "input/scanner.h"
@@ -100,8 +101,30 @@ std::vector<std::string> splitTrees(const std::string& text) {
     return trees;
 }
 
-std::string treeFileText(const std::string& fileText) {
-    if (isNexus(fileText)) return nexusTrees(fileText);
+int countPolytomies(const std::string& text) {
+    Scanner sc(text);
+    std::vector<int> children; // per open group: the children begun so far
+    int n = 0;
+    for (Tok t; (t = sc.next()) != Tok::End;) {
+        if (t == Tok::Open) {
+            children.push_back(1);
+        } else if (t == Tok::Comma && !children.empty()) {
+            ++children.back();
+        } else if (t == Tok::Close && !children.empty()) {
+            n += children.back() > 2;
+            children.pop_back();
+        } else if (t == Tok::Semi) {
+            children.clear();
+        } else if (t == Tok::Colon) {
+            sc.skipBranchLength();
+        }
+    }
+    return n;
+}
+
+std::string treeFileText(const std::string& fileText, std::vector<std::string>* names) {
+    if (isNexus(fileText)) return nexusTrees(fileText, names);
+    if (names != nullptr) names->clear();
     return isPace(fileText) ? paceTrees(fileText) : fileText;
 }
 
@@ -243,7 +266,7 @@ std::string whichTree(int tree) { return tree > 0 ? "Tree " + std::to_string(tre
 std::string readInData(const std::string& buffer) {
     ParseReport report;
     std::string out = readInData(buffer, report);
-    std::fputs(report.warnings.c_str(), stdout);
+    out::write(report.warnings.c_str());
     return out;
 }
 

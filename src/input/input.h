@@ -23,13 +23,20 @@ int countTrees(const std::string& text);
 // order; what follows the last ';' is not a tree. Fails as countTrees does.
 std::vector<std::string> splitTrees(const std::string& text);
 
+// Vertices with more than two children over all trees of a Newick text, as
+// written (the reader resolves each to the left). Meant for text the reader
+// has taken; fails as countTrees does.
+int countPolytomies(const std::string& text);
+
 // The tree file as the Newick text the reader takes. Plain Newick comes back
 // unchanged. A NEXUS file (first word #NEXUS) becomes its trees as Newick, one
 // per TREE statement of its TREES blocks, with TRANSLATE tokens replaced by
 // their names, each tree on the line where it stood so that messages name the
 // file's own lines (see nexus.h). A PACE instance (first non-blank line
 // starts with '#') becomes its tree lines, one tree each (see pace.h).
-std::string treeFileText(const std::string& fileText);
+// names, when given, gets the NEXUS name of every tree (empty for one
+// without), and is emptied for the other formats, whose trees have none.
+std::string treeFileText(const std::string& fileText, std::vector<std::string>* names = nullptr);
 
 // Reads numTrees trees: numbers the first tree's labels 1, 2, ... in order of
 // appearance, checks the other trees against that table and writes tree t as

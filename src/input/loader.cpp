@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "core/mates.h"
+#include "core/output.h"
 #include "core/traverse.h"
 #include "input/input.h"
 
@@ -146,12 +147,10 @@ void buildInputTrees(Context& c, const std::vector<std::string>& edgeFiles) {
     }
     c.treeArray.resize(numTrees);
     for (int j = 0; j < numTrees; ++j) c.treeArray[j] = j;
-    c.treeArray2 = {numTrees - 1, 0};
     c.hq.head[0] = c.hqq[numTrees - 1];
     c.hq.head[1] = c.hqq[0];
     linkLeavesToNextTree(c, numTrees);
     for (int j = 0; j < numTrees; ++j) postOrder2(c.hqq[j], 1);
-    c.intArray.assign(c.arraySize, 0);
     if (c.memo.init(2 * c.leaves + 1) == 0) outOfMemory("Out of memory.");
 }
 
@@ -170,7 +169,7 @@ void loadTrees(Context& c, const std::string& text) {
         std::string().swap(numbered[j]);
     }
     buildInputTrees(c, edgeFiles);
-    std::fputs(warnings.c_str(), stdout);
+    out::write(warnings.c_str());
     setHeadPair(c);
 }
 

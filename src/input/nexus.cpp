@@ -1,6 +1,7 @@
 #include "input/nexus.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "core/fatal.h"
 #include "input/input.h"
@@ -55,9 +56,10 @@ struct Translation {
 struct NexusReader {
     const std::string& text;
     Scanner sc;
-    std::string out; // the trees as Newick
-    int outLine = 1; // line that out has reached
-    int trees = 0;   // trees read so far
+    std::string out;                // the trees as Newick
+    std::vector<std::string> names; // per tree: its name, empty when it has none
+    int outLine = 1;                // line that out has reached
+    int trees = 0;                  // trees read so far
     bool sawTreesBlock = false;
 
     explicit NexusReader(const std::string& t) : text(t), sc(t) { sc.nexus = true; }
@@ -168,11 +170,16 @@ struct NexusReader {
         const int treeLine = sc.tokLine;
         Tok t = sc.next();
         if (t == Tok::Label && sc.label == "*") t = sc.next();
-        if (t == Tok::Label) t = sc.next(); // the tree's name
+        std::string name;
+        if (t == Tok::Label) {
+            name = sc.label;
+            t = sc.next();
+        }
         if (t == Tok::End) notClosed(block, beginLine);
         if (t != Tok::Equals)
             inputErrorf("The TREE command on line %d has no '=' after its name.\n", treeLine);
         ++trees;
+        names.push_back(std::move(name));
 
         const std::string gap(sc.line > outLine ? sc.line - outLine : 0, '\n');
         out += gap;
@@ -233,8 +240,9 @@ bool isNexus(const std::string& text) {
     return startsWithNexus(text, i);
 }
 
-std::string nexusTrees(const std::string& text) {
+std::string nexusTrees(const std::string& text, std::vector<std::string>* names) {
     NexusReader r(text);
     r.read();
+    if (names != nullptr) *names = std::move(r.names);
     return std::move(r.out);
 }

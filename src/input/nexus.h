@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // True when the first word of the text (after a byte-order mark and blanks)
 // is #NEXUS, in any case.
@@ -21,5 +22,7 @@ bool isNexus(const std::string& text);
 // The trees of a NEXUS file as Newick text. Throws Failure with one line for
 // a file with no TREES block or no tree, a block or comment that is not
 // closed, a TRANSLATE token or name given twice, and a leaf label that the
-// block's TRANSLATE table does not hold.
-std::string nexusTrees(const std::string& text);
+// block's TRANSLATE table does not hold. names, when given, gets the name of
+// every tree in order (TREE name = ...), as the label reader reads it; empty
+// for a tree written without one.
+std::string nexusTrees(const std::string& text, std::vector<std::string>* names = nullptr);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/common.h"
+#include "core/output.h"
 
 namespace multi {
 
@@ -14,10 +15,10 @@ namespace {
 constexpr Job kCutRules = kRSPRDist;
 
 [[noreturn]] void badBestCase(const char* line, headPairType* hpp, nodeType* tip) {
-    std::printf("%s\nThe forests:\n", line);
-    std::printf("tip.id = %d, tip = %p\n", tip->id, static_cast<void*>(tip));
+    out::printf("%s\nThe forests:\n", line);
+    out::printf("tip.id = %d, tip = %p\n", tip->id, static_cast<void*>(tip));
     checkForests(hpp);
-    std::fflush(stdout);
+    out::flush();
     stopPrinted();
 }
 
@@ -92,27 +93,21 @@ nodeType* newTipType2(nodeType* t) {
     return nullptr;
 }
 
-void findEasyTip(Context& c, nodeType* p, nodeType** tipP, int nextTree) {
+void findEasyTip(const Context& c, nodeType* p, TipChoice& tip, int nextTree) {
     if (p->left == nullptr && p->right == nullptr) {
         p->max = 1;
         return;
     }
-    findEasyTip(c, p->left, tipP, nextTree);
-    findEasyTip(c, p->right, tipP, nextTree);
+    findEasyTip(c, p->left, tip, nextTree);
+    findEasyTip(c, p->right, tip, nextTree);
     p->max = p->left->max + p->right->max;
     if (p->max > 3) return;
     if (p->max == 2) {
         int k = newTipType(c, p, nextTree);
-        if (*tipP == nullptr || k > std::abs(c.tipDist)) {
-            *tipP = p;
-            c.tipDist = k;
-        }
-    } else if (nextTree == c.numTrees && std::abs(c.tipDist) != kTipDistanceThree) {
+        if (tip.at == nullptr || k > std::abs(tip.kind)) tip = {p, k};
+    } else if (nextTree == c.numTrees && std::abs(tip.kind) != kTipDistanceThree) {
         nodeType* x = newTipType2(p);
-        if (x != nullptr) {
-            *tipP = x;
-            c.tipDist = kTipSecondForest;
-        }
+        if (x != nullptr) tip = {x, kTipSecondForest};
     }
 }
 
@@ -155,9 +150,9 @@ int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int 
                 return 0;
             }
             dist2roots(hpp->head[1]);
-            nodeType* tip = nullptr;
-            findEasyTip(c, hpp->head[0], &tip, nextTree);
-            resolve(c, hpp, tip, c.tipDist, nextTree, &isolated);
+            TipChoice tip;
+            findEasyTip(c, hpp->head[0], tip, nextTree);
+            resolve(c, hpp, tip.at, tip.kind, nextTree, &isolated);
             --bound;
             continue;
         }

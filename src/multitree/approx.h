@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/context.h"
+#include "core/copy.h"
 
 namespace multi {
 
@@ -22,8 +23,9 @@ namespace multi {
 int approxMaf(Context& c, headPairType* hpp, int bound, nodeType* isolated, int nextTree);
 
 // Post-order over the first forest below p: writes max (leaves below) on every
-// vertex, chooses the cherry to resolve into *tipP and its kind into c.tipDist.
-void findEasyTip(Context& c, nodeType* p, nodeType** tipP, int nextTree);
+// vertex, chooses the cherry to resolve and its kind into tip (empty at the
+// start).
+void findEasyTip(const Context& c, nodeType* p, TipChoice& tip, int nextTree);
 // 1: mates in one component; 2: mates in different components; 3: against the
 // last tree, mates three edges apart.
 int newTipType(const Context& c, nodeType* t, int nextTree);

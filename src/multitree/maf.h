@@ -1,15 +1,16 @@
 // The multi-tree search for maximum agreement forests of three or more trees
-// (jobs rSPRDist, MAF and MAFs). Its results are effects: c.found, the
-// solution blocks on standard output and, for MAFs, the memo entries.
+// (jobs MAF and MAFs; the number alone comes from the forest value search of
+// value/forest.h). Its results are effects: s.found, the solution blocks on
+// standard output and, for MAFs, the memo entries.
 #pragma once
 
-#include "core/context.h"
+#include "multitree/search.h"
 
 namespace multi {
 
 // Searches below the pair hpp with bound cuts left. The pair is reduced in
 // place and stays with the caller. A caller starts every top-level search
-// with beginMultiSearch (multitree/maaf.h).
-void distanceMaf(Context& c, headPairType* hpp, int bound);
+// with s.begin.
+void distanceMaf(Search& s, headPairType* hpp, int bound);
 
 } // namespace multi

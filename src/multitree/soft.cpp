@@ -8,22 +8,38 @@
 #include <unordered_map>
 
 #include "core/fatal.h"
+#include "core/output.h"
 #include "core/sortall.h"
 #include "input/loader.h"
-#include "multitree/soft_forests.h"
-#include "multitree/soft_solver.h"
+#include "network/builder.h"
 #include "network/files.h"
-#include "network/output.h"
-#include "twotree/driver2.h"
-#include "twotree/mafvalue.h"
+#include "twotree/engine.h"
+#include "value/flat.h"
+#include "value/pair.h"
+#include "value/soft_partitions.h"
+#include "value/soft_solver.h"
 
 namespace soft {
+
+using value::Blocks;
+using value::bottomUp;
+using value::canonical;
+using value::closure;
+using value::isAcyclic;
+using value::isForest;
+using value::kNone;
+using value::polytomies;
+using value::PolyTree;
+using value::Reached;
+using value::resolutions;
+using value::restrictTree;
+using value::SoftValueSolver;
 
 std::vector<PolyTree> contextTrees(const Context& c) {
     if (static_cast<int>(c.numbered.size()) != c.numTrees)
         internalStop("soft: the trees as written are not kept");
     std::vector<PolyTree> trees;
-    for (const std::string& text : c.numbered) trees.push_back(treeFromNumbered(text, c.leaves));
+    for (const std::string& text : c.numbered) trees.push_back(value::treeFromNumbered(text, c.leaves));
     return trees;
 }
 
@@ -52,14 +68,14 @@ std::vector<PolyTree> searchOrder(std::vector<PolyTree> trees) {
 // that many nodes.
 int fewestBlocks(Context& c, const std::vector<PolyTree>& trees, bool progress, Blocks* forest,
                  long long nodeLimit = 0) {
-    Solver s(searchOrder(trees), deadlineOf(c), nullptr);
+    SoftValueSolver s(searchOrder(trees), deadlineOf(c), nullptr);
     s.limitNodes(nodeLimit);
     int k = s.rootBound();
     c.provenCurrent = k - 1;
     for (;;) {
         if (progress) {
-            std::printf("%d ", k - 1);
-            std::fflush(stdout);
+            out::printf("%d ", k - 1);
+            out::flush();
         }
         const bool ok = s.within(k, forest);
         if (ok) return k;
@@ -75,7 +91,7 @@ int fewestBlocks(Context& c, const std::vector<PolyTree>& trees, bool progress, 
 // (acyclic) forest, so none smaller exists.
 std::vector<Blocks> forestsOf(Context& c, const std::vector<PolyTree>& trees, int k, bool acyclic,
                               bool first) {
-    Solver s(searchOrder(trees), deadlineOf(c), nullptr);
+    SoftValueSolver s(searchOrder(trees), deadlineOf(c), nullptr);
     std::vector<Blocks> out;
     std::set<Blocks> seen;
     s.every(k, [&](const Reached& r) {
@@ -98,8 +114,8 @@ int fewestAcyclic(Context& c, const std::vector<PolyTree>& trees, int fromBlocks
     for (int k = fromBlocks;; ++k) {
         c.provenCurrent = k - 1;
         if (progress) {
-            std::printf("%d ", k - 1);
-            std::fflush(stdout);
+            out::printf("%d ", k - 1);
+            out::flush();
         }
         std::vector<Blocks> found = forestsOf(c, trees, k, true, !all);
         if (!found.empty()) {
@@ -130,16 +146,16 @@ std::string treeText(const Context& c, const PolyTree& t) {
 // The leaf-set line: each group in the order of the first tree, as the
 // engines print it.
 void printGroups(Context& c, const Blocks& blocks) {
-    std::vector<int>& a = c.intArray;
+    std::vector<int> a(c.arraySize);
     for (const std::vector<int>& b : blocks) {
         int at = 0;
         for (int x : b) a[at++] = x + 1;
         quickSort(a.data(), 0, at - 1, 0, c.direct);
-        std::printf("( ");
-        for (int i = 0; i < at; ++i) std::printf("%s ", leafName(c, a[i]));
-        std::printf(") ");
+        out::printf("( ");
+        for (int i = 0; i < at; ++i) out::printf("%s ", leafName(c, a[i]));
+        out::printf(") ");
     }
-    std::printf("\n");
+    out::printf("\n");
 }
 
 // The network of an acyclic forest, built by the engines' construction on
@@ -154,7 +170,7 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     keepInputTrees(r);
     std::unordered_map<std::string, int> id;
     for (int i = 0; i + 1 < r.leaves; ++i) id[r.wordList[i]] = i + 1;
-    std::vector<int>& a = r.intArray;
+    std::vector<int> a(r.arraySize);
     int at = 0;
     for (const std::vector<int>& b : blocks) {
         for (int x : b) a[at++] = x == c.leaves - 1 ? r.leaves : id.at(c.wordList[x]);
@@ -162,9 +178,9 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
     }
     a[at] = -1;
     if (!r.lca.build(r.hqq, r.total)) outOfMemory("Out of memory.");
-    std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
-    std::printf("with the minimum number of reticulation vertices is:\n");
-    constructNetMulti(r, 0);
+    out::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
+    out::printf("with the minimum number of reticulation vertices is:\n");
+    constructNetMulti(r, a.data(), 0);
     r.lca.release();
     for (Network& n : r.networks) {
         c.networks.push_back(std::move(n));
@@ -175,16 +191,16 @@ void printNetwork(Context& c, const std::vector<std::string>& resolved, const Bl
 void printSolution(Context& c, const std::vector<PolyTree>& trees, const Blocks& blocks, bool acyclic,
                    int number) {
     const bool two = c.numTrees == 2;
-    std::printf("\n********** Start of Solution %d *********\n", number);
-    std::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
+    out::printf("\n********** Start of Solution %d *********\n", number);
+    out::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
     printGroups(c, blocks);
     std::vector<std::string> resolved;
     for (const PolyTree& t : resolutions(trees, blocks)) resolved.push_back(treeText(c, t));
     if (acyclic) printNetwork(c, resolved, blocks);
-    std::printf("\nBinary resolutions of the input trees in which these are an %sagreement forest:\n",
+    out::printf("\nBinary resolutions of the input trees in which these are an %sagreement forest:\n",
                 acyclic ? "acyclic " : "");
-    for (const std::string& t : resolved) std::printf("%s\n", t.c_str());
-    std::printf("********** End of Solution %d **********\n\n", number);
+    for (const std::string& t : resolved) out::printf("%s\n", t.c_str());
+    out::printf("********** End of Solution %d **********\n\n", number);
 }
 
 void printSolutions(Context& c, const std::vector<PolyTree>& trees, const std::vector<Blocks>& forests,
@@ -246,14 +262,8 @@ bool binaryPart(const Part& p) {
 // leaves outside it (rho not in it); empty when there is none.
 std::vector<int> smallestCommonCluster(const std::vector<PolyTree>& trees) {
     const int n = trees[0].n;
-    std::vector<uint64_t> key(n);
-    uint64_t x = 0x9e3779b97f4a7c15ULL;
-    for (uint64_t& k : key) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        k = x;
-    }
+    std::vector<uint64_t> key;
+    value::randomKeys(key, n, 0x9e3779b97f4a7c15ULL);
     auto sums = [&](const PolyTree& t, std::vector<uint64_t>& sum, std::vector<int>& size) {
         sum.assign(t.size(), 0);
         size.assign(t.size(), 0);
@@ -305,8 +315,8 @@ std::vector<int> smallestCommonCluster(const std::vector<PolyTree>& trees) {
 }
 
 // A binary tree as the two-tree value search takes it: root at index 0.
-std::vector<twotree::FlatVertex> flatOf(const PolyTree& t) {
-    std::vector<twotree::FlatVertex> out;
+value::FlatTree flatOf(const PolyTree& t) {
+    value::FlatTree out;
     std::vector<std::pair<int, int>> todo{{t.root, -1}};
     while (!todo.empty()) {
         auto [v, parent] = todo.back();
@@ -335,7 +345,7 @@ int valueBlocks(Context& c, const Part& p, bool split) {
     if (cluster.empty()) {
         if (p.trees.size() == 2 && binaryPart(p)) {
             const int cuts =
-                twotree::flatPairValue(flatOf(p.trees[0]), flatOf(p.trees[1]), 1 << 29, false, deadlineOf(c));
+                value::flatPairValue(flatOf(p.trees[0]), flatOf(p.trees[1]), 1 << 29, false, deadlineOf(c));
             if (cuts >= 0) return cuts + 1;
         }
         return fewestBlocks(c, p.trees, false, nullptr);
@@ -366,15 +376,15 @@ std::string partText(const Part& p, const PolyTree& t, int v) {
 // problem lines the two-tree engine prints before the hybridization number.
 int partValueBlocks(Context& c, const Part& p, bool report, int& number) {
     if (report) {
-        std::printf("Solving the %d-th problem:\n", number++);
-        std::puts("Now computing the rSPR distance ...");
+        out::printf("Solving the %d-th problem:\n", number++);
+        out::puts("Now computing the rSPR distance ...");
     }
     c.provenCurrent = 0;
     const int blocks = valueBlocks(c, p, false);
     if (report) {
-        std::printf("rSPR distance is: %d\n", blocks - 1);
+        out::printf("rSPR distance is: %d\n", blocks - 1);
         c.end = nowSeconds();
-        std::printf("Time: %ld\n", c.end - c.start);
+        out::printf("Time: %ld\n", c.end - c.start);
     }
     return blocks;
 }
@@ -435,7 +445,7 @@ Blocks acyclicForest(Context& c, const Part& p, bool report, int& number) {
 // distance are solved: the bound of the whole at the search's root (only
 // when there is a limit; it costs a node).
 void provenAtRoot(Context& c, const std::vector<PolyTree>& trees) {
-    if (c.deadline.on()) c.provenCurrent = Solver(trees, deadlineOf(c), nullptr).rootBound() - 1;
+    if (c.deadline.on()) c.provenCurrent = SoftValueSolver(trees, deadlineOf(c), nullptr).rootBound() - 1;
 }
 
 // The hybridization number of part p (two trees), the clusters split off;
@@ -470,7 +480,7 @@ int acyclicNumber(Context& c, const Part& p, bool report, int& number) {
             c.provenCurrent = static_cast<int>(r.provenFinished + r.provenCurrent);
             throw;
         }
-        if (report) std::printf("%d ", h);
+        if (report) out::printf("%d ", h);
     } else {
         h = fewestAcyclic(c, p.trees, blocks, report, false, nullptr) - 1;
     }
@@ -481,8 +491,8 @@ int acyclicNumber(Context& c, const Part& p, bool report, int& number) {
 
 void totalTime(Context& c) {
     c.end = nowSeconds();
-    std::printf("*** Total time: %ld ***\n", c.end - c.start);
-    std::fflush(stdout);
+    out::printf("*** Total time: %ld ***\n", c.end - c.start);
+    out::flush();
 }
 
 // Two trees, printed as the two-tree engine prints its jobs (one problem).
@@ -495,8 +505,8 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         canonical(forest);
         if (!isForest(trees, forest) || !isAcyclic(trees, forest))
             internalStop("soft: the parts' forests do not join into an acyclic forest");
-        std::printf("\n*** Hybridization number: %zu ***\n", forest.size() - 1);
-        std::printf("Number of solutions: 1\n");
+        out::printf("\n*** Hybridization number: %zu ***\n", forest.size() - 1);
+        out::printf("Number of solutions: 1\n");
         printSolution(c, trees, forest, true, 1);
         totalTime(c);
         return;
@@ -505,58 +515,58 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         // Parts at common clusters, each solved on its own.
         int parts = 1;
         const int h = acyclicNumber(c, wholePart(c, trees), true, parts);
-        std::printf("\n*** Hybridization number: %d ***\n", h);
+        out::printf("\n*** Hybridization number: %d ***\n", h);
         totalTime(c);
         return;
     }
 
     if (acyclic) {
-        std::printf("Solving the 1-th problem:\n");
+        out::printf("Solving the 1-th problem:\n");
         if (job == kMAAFs)
-            std::puts("Now computing the hybridization number ...");
+            out::puts("Now computing the hybridization number ...");
         else
-            std::puts("Now computing the rSPR distance ...");
+            out::puts("Now computing the rSPR distance ...");
     }
     if (job == kRSPRDist) {
         // The number alone, common clusters split off; the deepening's bound
         // is printed once, the answer.
         provenAtRoot(c, trees);
         const int blocks = valueBlocks(c, wholePart(c, trees), true);
-        std::printf("%d \n*** rSPR distance: %d ***\n", blocks - 1, blocks - 1);
+        out::printf("%d \n*** rSPR distance: %d ***\n", blocks - 1, blocks - 1);
         totalTime(c);
         return;
     }
     Blocks one;
     const int blocks = fewestBlocks(c, trees, false, job == kMAF ? &one : nullptr);
     if (!acyclic) {
-        std::printf("\n*** rSPR distance: %d ***\n", blocks - 1);
+        out::printf("\n*** rSPR distance: %d ***\n", blocks - 1);
         if (job == kMAF) {
-            std::printf("Number of solutions: 1\n");
+            out::printf("Number of solutions: 1\n");
             canonical(one);
             printSolution(c, trees, one, false, 1);
         } else if (job == kMAFs) {
             const std::vector<Blocks> all = forestsOf(c, trees, blocks, false, false);
-            std::printf("Number of solutions: %zu\n", all.size());
+            out::printf("Number of solutions: %zu\n", all.size());
             printSolutions(c, trees, all, false);
         }
         totalTime(c);
         return;
     }
     if (job != kMAAFs) {
-        std::printf("rSPR distance is: %d\n", blocks - 1);
+        out::printf("rSPR distance is: %d\n", blocks - 1);
         c.end = nowSeconds();
-        std::printf("Time: %ld\n", c.end - c.start);
+        out::printf("Time: %ld\n", c.end - c.start);
     }
     std::vector<Blocks> forests;
     const int h = fewestAcyclic(c, trees, blocks, job == kHN, job == kMAAFs, &forests);
     if (job == kMAAFs) {
-        std::printf("hybridization number is: %d\n", h - 1);
+        out::printf("hybridization number is: %d\n", h - 1);
         c.end = nowSeconds();
-        std::printf("Time: %ld\n", c.end - c.start);
+        out::printf("Time: %ld\n", c.end - c.start);
     }
-    std::printf("\n*** Hybridization number: %d ***\n", h - 1);
+    out::printf("\n*** Hybridization number: %d ***\n", h - 1);
     if (job != kHN) {
-        std::printf("Number of solutions: %zu\n", forests.size());
+        out::printf("Number of solutions: %zu\n", forests.size());
         printSolutions(c, trees, forests, true);
     }
     totalTime(c);
@@ -564,7 +574,6 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
 
 // Three or more trees, printed as the multi-tree engine prints its jobs.
 void moreTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
-    c.index2 = 1;
     Blocks one;
     const int blocks = fewestBlocks(c, trees, false, job == kMAF ? &one : nullptr);
     if (!isAcyclicJob(job)) {
@@ -574,12 +583,12 @@ void moreTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         } else if (job == kMAFs) {
             printSolutions(c, trees, forestsOf(c, trees, blocks, false, false), false);
         }
-        std::printf("size of an MAF: %d\n", blocks - 1);
+        out::printf("size of an MAF: %d\n", blocks - 1);
         return;
     }
     std::vector<Blocks> forests;
     const int h = fewestAcyclic(c, trees, blocks, false, job == kMAAFs, &forests);
-    std::printf("size of an MAAF: %d\n", h - 1);
+    out::printf("size of an MAAF: %d\n", h - 1);
     if (job != kHN) printSolutions(c, trees, forests, true);
 }
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/context.h"
-#include "multitree/soft_tree.h"
+#include "value/polytree.h"
 
 namespace soft {
 
 // The context's input trees as written (loaded with the flag set): leaf i of
 // every tree is the engines' vertex i + 1, the root leaf the last.
-std::vector<PolyTree> contextTrees(const Context& c);
+std::vector<value::PolyTree> contextTrees(const Context& c);
 
 // Whether some input tree has a vertex of more than two children.
 bool anyPolytomy(const Context& c);

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/netgraph.h"
+#include "core/network.h"
 
 // The vertices below the root, every child before its parents.
 std::vector<int> bottomUp(const Network& n);

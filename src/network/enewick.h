@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/netgraph.h"
+#include "core/network.h"
 
 // Every network of text, each ended by ';'. Throws Failure with one line
 // ("Network 2: ...") on the first malformed one: a syntax error, a leaf

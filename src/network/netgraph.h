@@ -1,4 +1,4 @@
-// Networks as plain data (core/netgraph.h): built from the records the
+// Networks as plain data (core/network.h): built from the records the
 // network builder prints, put in the order of their written text, written in
 // extended Newick, and with every reticulation split into two-parent ones.
 #pragma once
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/context.h"
-#include "core/netgraph.h"
+#include "core/network.h"
 
 // The network that printExtNewick prints from top, reticulations still named
 // by the builder's numbers.

@@ -5,6 +5,7 @@
 
 #include "core/cuts.h"
 #include "core/fatal.h"
+#include "core/output.h"
 #include "core/sparelist.h"
 #include "core/traverse.h"
 
@@ -184,7 +185,7 @@ int approxMaf(const Context& c, headPairType* hpp, int bound) {
         nodeType* p = hpp->head[0];
         if (isLeaf(p) || (isLeaf(p->left) && isLeaf(p->right))) break;
         if (tipHead == nullptr) {
-            std::printf("inconsistant tip list 2\n");
+            out::printf("inconsistant tip list 2\n");
             check(hpp->head[0]);
             stopPrinted();
         }

@@ -4,7 +4,7 @@
 
 #include "input/loader.h"
 #include "input/treeprep.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 
 BestRooting leastOverRootings(const std::string& fixed, const std::string& other, Job job,
                               const Deadline* deadline, long long* proven, PairNumber number, bool soft) {

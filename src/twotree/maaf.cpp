@@ -6,6 +6,7 @@
 
 #include "core/common.h"
 #include "core/finished.h"
+#include "core/output.h"
 #include "core/rootmatrix.h"
 #include "twotree/maf.h"
 #include "twotree/searchnode.h"
@@ -18,15 +19,24 @@ bool siblingIsDummy(const Context& c, nodeType* f) {
     return f->up != nullptr && otherChild(f->up, f)->id == c.leaves;
 }
 
+// What one call of the search keeps for all its nodes: which cherry the
+// copies pick, and the buffers of the cycle count among finished components.
+struct MaafRun {
+    bool deepest = false; // branch on the deepest cherry (see copyForestPair)
+    CycleScratch cycles;
+    std::vector<int> roots, leaves;
+};
+
 void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-            int* foundP, probType* globalProbP, int gBound, Finished parent);
+            int* foundP, probType* globalProbP, int gBound, Finished parent, MaafRun& run);
 
 // The disjoint cycles among the finished components (the isolated list).
 // Each component's roots are found once and kept on its record (dist and
 // root, root negated to say so): isolated records are never copied, and a
 // reused record has every field rewritten.
-int cyclesOf(Context& c, nodeType* isolated, nodeType* head2, const Finished& parent) {
-    thread_local std::vector<int> roots, leaves;
+int cyclesOf(Context& c, nodeType* isolated, nodeType* head2, const Finished& parent, MaafRun& run) {
+    std::vector<int>& roots = run.roots;
+    std::vector<int>& leaves = run.leaves;
     const int trees[2] = {c.treeArray[0], c.treeArray[1]};
     bool fresh = false;
     for (nodeType* e = isolated; e != nullptr && !fresh; e = e->next)
@@ -53,10 +63,11 @@ int cyclesOf(Context& c, nodeType* isolated, nodeType* head2, const Finished& pa
         ++n;
         if (isNew) ++added;
     }
-    return finishedCycles(c, trees, 2, roots, n, added, parent.cycles);
+    return finishedCycles(c, trees, 2, roots, n, added, parent.cycles, run.cycles);
 }
 
 struct MaafNode : SearchNode {
+    MaafRun& run;
     Finished fin{};
 
     // The exact test, with one split more for every cycle already certain.
@@ -73,7 +84,7 @@ struct MaafNode : SearchNode {
     }
 
     void recurse(headPairType& hp, int k) {
-        search(c, &hp, bound - k, isolatedP, intArray, job, foundP, prob, gBound, fin);
+        search(c, &hp, bound - k, isolatedP, intArray, job, foundP, prob, gBound, fin, run);
     }
 
     void cutTipLeaf(nodeType* leaf) {
@@ -103,8 +114,8 @@ void MaafNode::repairCycle(nodeType*** matrix, int count, const cycleType& cycle
         return !stopsAtFirst(job);
     };
     auto onMissing = [](int k) {
-        std::printf("initially empty 3 at k = %d\n", k);
-        std::fflush(stdout);
+        out::printf("initially empty 3 at k = %d\n", k);
+        out::flush();
     };
     auto stopNow = [&] { return stopsAtFirst(job) && *foundP != 0; };
     splitOnCycle(c, matrix, count, bound, cycle, 1, onAcyclic, onMissing, stopNow);
@@ -130,8 +141,8 @@ void MaafNode::complete() {
             consistent = false;
     }
     if (!consistent) {
-        std::printf("unexpected null pointer.\n");
-        std::fflush(stdout);
+        out::printf("unexpected null pointer.\n");
+        out::flush();
     }
     vType* g = createGraph(c, matrix, count, c.treeArray.data(), c.numTrees);
     cycleType cycle = DFS(g, count);
@@ -153,15 +164,18 @@ void MaafNode::complete() {
 } // namespace
 
 void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-              int* foundP, probType* globalProbP, int gBound) {
-    search(c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound, Finished{});
+              int* foundP, probType* globalProbP, int gBound, bool deepest) {
+    MaafRun run;
+    run.deepest = deepest;
+    search(c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound, Finished{}, run);
 }
 
 namespace {
 
 void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-            int* foundP, probType* globalProbP, int gBound, Finished parent) {
-    MaafNode n{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}};
+            int* foundP, probType* globalProbP, int gBound, Finished parent, MaafRun& run) {
+    MaafNode n{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}, run};
+    n.deepest = run.deepest;
     if (bound < 0 || n.stopNow()) return;
     for (;;) {
         int changed = reduceForest(hpp);
@@ -172,11 +186,12 @@ void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int*
     n.oldIsolated = *isolatedP;
     n.fin = parent;
     if (newComponentSince(*isolatedP, parent.mark))
-        n.fin.cycles = cyclesOf(c, *isolatedP, hpp->head[1], parent);
+        n.fin.cycles = cyclesOf(c, *isolatedP, hpp->head[1], parent, run);
     n.fin.mark = *isolatedP;
     // A new cycle makes one more split certain: the pair must agree within the rest.
     if (n.fin.cycles > parent.cycles &&
-        (n.fin.cycles > bound || mafValueWithin(hpp, bound - n.fin.cycles, nullptr, &c.deadline) == 0))
+        (n.fin.cycles > bound ||
+         value::pairValueWithin(hpp, bound - n.fin.cycles, nullptr, &c.deadline) == 0))
         return;
     nodeType* r1 = hpp->head[0];
     if (isLeaf(r1->left) && isLeaf(r1->right)) {
@@ -184,9 +199,10 @@ void search(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int*
         return;
     }
 
-    nodeType* tip = nullptr;
-    headPairType hp = n.tipCopy(&tip);
-    const int kind = c.tipDist;
+    TipChoice choice;
+    headPairType hp = n.tipCopy(choice);
+    nodeType* tip = choice.at;
+    const int kind = choice.kind;
     nodeType* const tipSource = tip->temp;
 
     // Branch 1: cut u.

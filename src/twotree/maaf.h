@@ -12,7 +12,11 @@
 
 namespace twotree {
 
+// Searches below the pair hpp with bound cuts left; on success sets *foundP
+// and records what the job (HN, MAAF, MAAFs) asks for in globalProbP.
+// deepest: the copies branch on the deepest cherry of forest 1 (the
+// single-answer jobs above their first bound, see copyForestPair).
 void distance(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-              int* foundP, probType* globalProbP, int gBound);
+              int* foundP, probType* globalProbP, int gBound, bool deepest = false);
 
 } // namespace twotree

@@ -4,8 +4,8 @@
 
 #include "core/common.h"
 #include "twotree/approx.h"
-#include "twotree/mafvalue.h"
 #include "twotree/searchnode.h"
+#include "value/pair.h"
 
 namespace twotree {
 
@@ -64,7 +64,7 @@ void orient(nodeType* tip, nodeType** x, nodeType** y) {
 struct Tip {
     nodeType* tip;       // the cherry in forest 1 of the node's copy
     nodeType* source;    // the same cherry in the node's pair
-    int kind;            // its score (c.tipDist after the copy)
+    int kind;            // its score (the copy's TipChoice)
     bool threeLeafShape; // a leaf beside a cherry (three-leaf or three-apart)
 };
 
@@ -123,7 +123,7 @@ struct MafNode : Node {
             cutNodeInTree2(c, hp.head[1], otherChild(cm->up, cm), job, 0);
             k = 2;
         } else if (t.kind == threeApartKind) {
-            if (enumeratesAll(job)) internalStop("unexpected call for job == 6.");
+            if (enumeratesAll(job)) internalStop("unexpected call for op == 6.");
             hp2 = copyForestPairPlain(c, hp.head[0], hp.head[1]);
             // the record of x's counterpart, for the second half's forest
             xmCopy = newNodeCopy(xm);
@@ -135,7 +135,7 @@ struct MafNode : Node {
             cutTipLeaf(c, t.tip, job, isolatedP); // tip stands for y now
             k = 2;
         }
-        if (t.kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for job == 6.");
+        if (t.kind == threeLeafKind && enumeratesAll(job)) internalStop("unexpected call for op == 6.");
         if (leftCuttable && passes(hp, k)) recurse(hp, k);
         finishBranch(hp);
         if (t.kind == threeApartKind) {
@@ -167,12 +167,12 @@ struct MafNode : Node {
         cutTipLeaf(c, y, job, isolatedP);
         int k = 1;
         if (t.kind == tipKindThreeLeaf(c.leaves)) {
-            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            if (enumeratesAll(job)) internalStop("unexpecte call for op == 6");
             nodeType* xm = t.tip->mate; // tip stands for x now
             cutNodeInTree2(c, hp.head[1], otherChild(xm->up, xm), job, 0);
             k = 2;
         } else if (t.kind == tipKindThreeApart(c.leaves)) {
-            if (enumeratesAll(job)) internalStop("unexpecte call for job == 6");
+            if (enumeratesAll(job)) internalStop("unexpecte call for op == 6");
             cutTipLeaf(c, cLeaf, job, isolatedP);
             k = 2;
         }
@@ -185,7 +185,7 @@ struct MafNode : Node {
 } // namespace
 
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
-                 int* foundP, probType* globalProbP, int gBound, int tree2, const ValueForest* forest) {
+                 int* foundP, probType* globalProbP, int gBound, int tree2, const value::PairForest* forest) {
     MafNode n{{{c, hpp, bound, isolatedP, intArray, job, foundP, globalProbP, gBound}}};
     n.tree2 = tree2;
     n.witness = forest;
@@ -200,8 +200,10 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
     }
 
     Tip t;
-    headPairType hp = n.tipCopy(&t.tip);
-    t.kind = c.tipDist;
+    TipChoice choice;
+    headPairType hp = n.tipCopy(choice);
+    t.tip = choice.at;
+    t.kind = choice.kind;
     t.source = t.tip->temp;
     if (!enumeratesAll(job) && isDistanceThreeTip(t.kind)) {
         n.branchDistanceThree(hp, t);
@@ -221,7 +223,7 @@ void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP,
 
 int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2) {
     if (bound < 0) return 0;
-    const int within = mafValueWithin(hpp, bound, nullptr, &c.deadline);
+    const int within = value::pairValueWithin(hpp, bound, nullptr, &c.deadline);
     if (within >= 0) return within;
     int result = 0;
     nodeType* isolated = nullptr;

@@ -6,8 +6,9 @@
 // first put to a pruning test on a further throw-away copy.
 #pragma once
 
-#include "twotree/mafvalue.h"
+#include "twotree/engine.h"
 #include "twotree/solution.h"
+#include "value/pair.h"
 
 namespace twotree {
 
@@ -18,11 +19,9 @@ namespace twotree {
 // tree2 is the input tree that forest 2 descends from (1 in the two-tree
 // engine; any tree when the multi-tree engine asks about a pair). forest,
 // when given to the MAF job, is an agreement forest of the pair within bound
-// that spares its first pruning tests (see forestFits).
+// that spares its first pruning tests (see pairForestFits).
 void distanceMaf(Context& c, headPairType* hpp, int bound, nodeType** isolatedP, int* intArray, Job job,
                  int* foundP, probType* globalProbP, int gBound, int tree2 = 1,
-                 const ValueForest* forest = nullptr);
-// 1 when the rSPR distance of the pair is at most bound. The pair stays with the caller.
-int rSPRDist2(Context& c, headPairType* hpp, int bound, int* intArray, int tree2 = 1);
+                 const value::PairForest* forest = nullptr);
 
 } // namespace twotree

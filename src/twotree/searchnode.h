@@ -5,8 +5,8 @@
 
 #include "core/common.h"
 #include "twotree/maf.h"
-#include "twotree/mafvalue.h"
 #include "twotree/solution.h"
+#include "value/pair.h"
 
 namespace twotree {
 
@@ -21,20 +21,20 @@ struct SearchNode {
     probType* prob;       // receives the number and the recorded forests
     int gBound;           // the bound of the current deepening step
     nodeType* oldIsolated = nullptr;
-    int tree2 = 1; // the input tree forest 2 descends from (its LCAs score and place)
+    int tree2 = 1;        // the input tree forest 2 descends from (its LCAs score and place)
+    bool deepest = false; // the copies branch on the deepest cherry (see copyForestPair)
     // The MAF search's forests: one of the node's pair within bound (or
     // null), the one the last passing test found, and the one it hands to
     // the branch that passed.
-    const ValueForest* witness = nullptr;
-    ValueForest found{};
-    const ValueForest* next = nullptr;
+    const value::PairForest* witness = nullptr;
+    value::PairForest found{};
+    const value::PairForest* next = nullptr;
 
     // MAAFs and MAFs enumerate; the others stop at the first success.
     bool stopNow() const { return stopsAtFirst(job) && *foundP != 0; }
 
-    headPairType tipCopy(nodeType** tip) {
-        *tip = nullptr;
-        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, job, tree2);
+    headPairType tipCopy(TipChoice& tip) {
+        return copyForestPair(c, hpp->head[0], hpp->head[1], tip, job, tree2, deepest);
     }
 
     // A later branch's copy: the tip-choosing copy would pick the same tip
@@ -51,7 +51,7 @@ struct SearchNode {
     // general search, for pairs it does not take, works on one.
     bool exactTest(headPairType& hp, int k) {
         if (bound - k < 0) return false;
-        const int within = mafValueWithin(&hp, bound - k, nullptr, &c.deadline);
+        const int within = value::pairValueWithin(&hp, bound - k, nullptr, &c.deadline);
         if (within >= 0) return within == 1;
         headPairType cp = copyForestPairPlain(c, hp.head[0], hp.head[1]);
         int r = rSPRDist2(c, &cp, bound - k, intArray, tree2);
@@ -67,13 +67,13 @@ struct SearchNode {
         next = nullptr;
         if (bound - k < 0) return 0;
         if (witness != nullptr) {
-            const int fits = forestFits(&hp, *witness, bound - k);
+            const int fits = value::pairForestFits(&hp, *witness, bound - k);
             if (fits != 0) {
                 if (fits == 1) next = witness;
                 return fits;
             }
         }
-        const int within = mafValueWithin(&hp, bound - k, nullptr, &c.deadline, &found);
+        const int within = value::pairValueWithin(&hp, bound - k, nullptr, &c.deadline, &found);
         if (within == 1) next = &found;
         return within;
     }

@@ -5,9 +5,10 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/output.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
-#include "network/output.h"
+#include "network/builder.h"
 
 namespace twotree {
 
@@ -119,17 +120,17 @@ void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intA
     int number = 1;
     for (;;) {
         const int n = mergeForest(c, array.data(), numProb, hybNum, pp.data());
-        std::printf("\n********** Start of Solution %d *********\n", number);
-        std::printf(isAcyclicJob(job) ? "\nThe leaf sets of the trees in an MAAF:\n"
+        out::printf("\n********** Start of Solution %d *********\n", number);
+        out::printf(isAcyclicJob(job) ? "\nThe leaf sets of the trees in an MAAF:\n"
                                       : "\nThe leaf sets of the trees in an MAF:\n");
         int counter = 0;
         disconnect(c, pp.data(), n, intArray, &counter);
         if (printsNetworks(job)) {
-            std::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
-            std::printf("with the minimum number of reticulation vertices is:\n");
+            out::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
+            out::printf("with the minimum number of reticulation vertices is:\n");
             constructNet(c, 0, pp.data(), n, intArray);
         }
-        std::printf("********** End of Solution %d **********\n\n", number);
+        out::printf("********** End of Solution %d **********\n\n", number);
         ++number;
         // Advance like an odometer whose last digit is the last problem.
         int i = numProb - 1;
@@ -154,14 +155,14 @@ void disconnect(Context& c, nodeType** pp, int size, int* intArray, int* tempInt
         *tempIntP = 0;
         connectedComponent(pp[i], intArray, tempIntP);
         quickSort(intArray, 0, *tempIntP - 1, 0, c.direct);
-        std::printf("( ");
+        out::printf("( ");
         for (int k = 0; k < *tempIntP; ++k) {
             int id = intArray[k];
-            std::printf("%s ", leafName(c, id));
+            out::printf("%s ", leafName(c, id));
         }
-        std::printf(") ");
+        out::printf(") ");
     }
-    std::printf("\n");
+    out::printf("\n");
     for (int i = 0; i < size; ++i) pp[i]->up = pp[i]->temp;
     c.hq.head[1]->up = nullptr;
 }

@@ -2,144 +2,35 @@
 // the binary on the restricted pairs, the table's independence of the number
 // of threads, shards, resuming, time limits and the refusals. Most runs go
 // through runMain in this process; the kill, standard output and terminal
-// checks start the binary.
-#include <fcntl.h>
+// checks start the binary. Resuming against the record is in
+// resume_test.cpp, collections of many files and the names in names_test.cpp.
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch/batchtest.h"
 #include "batch/genetree.h"
 #include "core/context.h"
 #include "core/fatal.h"
 #include "core/job.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "input/loader.h"
 #include "input/treeprep.h"
 #include "oracle/toolrun.h"
-#include "twotree/driver2.h"
-
-extern char** environ;
+#include "twotree/engine.h"
 
 namespace {
 
-const std::string kHeader = "i\tj\tshared_taxa\tvalue\tstatus\tseconds\tresolved_polytomies\tupper";
-
-std::string data(const std::string& name) { return std::string(VORNIX_TEST_DATA) + "/batch/" + name; }
-
-// Named by test and process, so that runs of several builds at once (an
-// optimised and a sanitizer build on one machine) never share a file.
-std::string temp(const std::string& name) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "vornix-batch-" + std::to_string(getpid()) + "-" + info->name() + "-" + name;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-        out.push_back(line.substr(from, tab - from));
-    out.push_back(line.substr(from));
-    return out;
-}
-
-// The table with its seconds column blanked: the one column that differs between runs.
-std::string masked(const std::string& table) {
-    std::string out;
-    for (const std::string& line : lines(table)) {
-        std::vector<std::string> f = fields(line);
-        if (f.size() == 8 && f[0] != "i") f[5] = "-";
-        for (size_t k = 0; k < f.size(); ++k) out += (k ? "\t" : "") + f[k];
-        out += '\n';
-    }
-    return out;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string err;
-};
-
-// runMain in this process, standard error captured.
-RunResult inProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), "Vornix64");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    RunResult r;
-    testing::internal::CaptureStderr();
-    r.status = runMain(static_cast<int>(args.size()), argv.data());
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
-}
-
-// The table of a run that must succeed, written through --out.
-std::string table(std::vector<std::string> args) {
-    const std::string out = temp("table.tsv");
-    std::remove(out.c_str());
-    args.insert(args.end(), {"--out", out});
-    RunResult r = inProcess(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return readFile(out);
-}
-
-// The binary as a child process, standard output and error to files.
-struct Child {
-    pid_t pid = -1;
-    std::string outFile, errFile;
-
-    explicit Child(const std::vector<std::string>& args)
-        : outFile(temp("child.out")), errFile(temp("child.err")) {
-        std::vector<std::string> all{VORNIX_EXE};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    // Exit status, or 128 + signal.
-    int wait() {
-        int ws = 0;
-        while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {}
-        return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    }
-};
+using namespace batchtest;
 
 // ------------------------------------------------------------------ values
 
@@ -175,9 +66,12 @@ TEST(BatchValues, EqualSinglePairRunsOnTheRestrictedPair) {
         int polytomyRows = 0, partialRows = 0;
         for (size_t r = 1; r < rows.size(); ++r) {
             const std::vector<std::string> f = fields(rows[r]);
-            ASSERT_EQ(f.size(), 8u) << rows[r];
+            ASSERT_EQ(f.size(), 10u) << rows[r];
             const GeneTree& a = trees[std::stoi(f[0])];
             const GeneTree& b = trees[std::stoi(f[1])];
+            // One file of many trees: its stem and the tree's place in it.
+            EXPECT_EQ(f[8], "collection:" + std::to_string(std::stoi(f[0]) + 1));
+            EXPECT_EQ(f[9], "collection:" + std::to_string(std::stoi(f[1]) + 1));
             const Restricted pair = restrictedPair(a, b, taxa);
             const oracle::ToolOutput single = oracle::runTool(VORNIX_EXE, option, pair.newick);
             const std::optional<int> want = option == "HN" ? single.hybridizationNumber : single.rsprDistance;
@@ -227,7 +121,7 @@ TEST(BatchValues, SoftPolytomiesGiveTheSingleSoftRuns) {
 
 TEST(BatchValues, AgainstAReferenceMatchesThePairwiseRows) {
     const std::string pairwise = table({"-rSPRDist", "--pairwise", data("collection.newick")});
-    const std::string reference = temp("reference.newick");
+    const std::string reference = tempDir() + "reference.newick";
     writeFile(reference, lines(readFile(data("collection.newick")))[0] + "\n");
     const std::vector<std::string> rows =
         lines(table({"-rSPRDist", "--against", reference, data("collection.newick"), "--jobs", "3"}));
@@ -237,6 +131,8 @@ TEST(BatchValues, AgainstAReferenceMatchesThePairwiseRows) {
         std::vector<std::string> f = fields(rows[1 + i]);
         EXPECT_EQ(f[0], std::to_string(i));
         EXPECT_EQ(f[1], "ref");
+        EXPECT_EQ(f[8], "collection:" + std::to_string(i + 1));
+        EXPECT_EQ(f[9], "reference"); // the stem of its file
         if (i == 0) {
             EXPECT_EQ(f[3], "0"); // the reference against itself
             continue;
@@ -257,13 +153,13 @@ TEST(BatchValues, NexusFilesGiveTheTablesOfTheirNewickEquivalents) {
         const std::string newick = nexus + newickFile;
         for (const char* option : {"-rSPRDist", "-HN"}) {
             SCOPED_TRACE(std::string(nexusFile) + " " + option);
-            const std::string expected = masked(table({option, "--pairwise", newick}));
+            const std::string expected = withoutNames(masked(table({option, "--pairwise", newick})));
             ASSERT_GE(lines(expected).size(), 2u);
-            EXPECT_EQ(masked(table({option, "--pairwise", other})), expected);
+            EXPECT_EQ(withoutNames(masked(table({option, "--pairwise", other}))), expected);
             const std::string reference = temp("reference.newick");
             writeFile(reference, lines(readFile(newick))[0] + "\n");
-            EXPECT_EQ(masked(table({option, "--against", reference, other})),
-                      masked(table({option, "--against", reference, newick})));
+            EXPECT_EQ(withoutNames(masked(table({option, "--against", reference, other}))),
+                      withoutNames(masked(table({option, "--against", reference, newick}))));
         }
     }
 }
@@ -288,10 +184,11 @@ TEST(BatchValues, TreeFlagsRewriteEachTreeOfTheCollection) {
     }
     const std::string plain = temp("rewritten.newick");
     writeFile(plain, rewritten);
-    const std::vector<std::string> want = lines(masked(table({"-HN", "--against", reference, plain})));
+    const std::vector<std::string> want =
+        lines(withoutNames(masked(table({"-HN", "--against", reference, plain}))));
     const std::vector<std::string> got =
-        lines(masked(table({"-HN", "--collapse-support", "70", "--root", "midpoint", "--against", reference,
-                            data("collection.newick")})));
+        lines(withoutNames(masked(table({"-HN", "--collapse-support", "70", "--root", "midpoint", "--against",
+                                         reference, data("collection.newick")}))));
     ASSERT_EQ(got.size(), want.size());
     int failed = 0;
     for (size_t r = 1; r < got.size(); ++r) {
@@ -370,8 +267,10 @@ TEST(BatchRun, ResumingWritesOnlyTheMissingRows) {
     const std::vector<std::string> args{"-rSPRDist", "--pairwise", data("collection.newick")};
     const std::string full = table(args);
     const std::string out = temp("resume.tsv");
+    std::remove(out.c_str());
     std::vector<std::string> a = args;
     a.insert(a.end(), {"--out", out});
+    ASSERT_EQ(inProcess(a).status, 0); // the run's record beside out
     // Ten rows and half of the eleventh, as a kill can leave the file.
     const std::vector<std::string> rows = lines(full);
     std::string part;
@@ -424,28 +323,9 @@ TEST(BatchRun, ResumesAfterAKill) {
         for (size_t k = 0; k < f.size(); ++k) shape += (k ? "\t" : "") + f[k];
         shape += '\n';
     }
-    EXPECT_EQ(shape,
-              kHeader +
-                  "\n0\t1\t150\t>=k\ttimeout\t-\t0\tu\n0\t2\t150\t1\tok\t-\t0\t\n1\t2\t150\t>=k\ttimeout\t-"
-                  "\t0\tu\n");
-}
-
-TEST(BatchRun, RefusesATableOfAnotherRun) {
-    const std::string out = temp("foreign.tsv");
-    const std::string shard2 =
-        table({"-rSPRDist", "--pairwise", data("collection.newick"), "--shard", "2/3"});
-    const std::pair<std::string, std::string> cases[] = {
-        {"a file of the user's\n", "is not the table of this run (its first line is not the header)"},
-        {shard2, "is not the table of this run (row 1 is not the pair 0 1)"},
-    };
-    for (const auto& [text, message] : cases) {
-        writeFile(out, text);
-        RunResult r = inProcess({"-rSPRDist", "--pairwise", data("collection.newick"), "--out", out});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
-        EXPECT_EQ(readFile(out), text); // untouched
-    }
+    EXPECT_EQ(shape, kHeader + "\n0\t1\t150\t>=k\ttimeout\t-\t0\tu\ttimeout:1\ttimeout:2\n"
+                               "0\t2\t150\t1\tok\t-\t0\t\ttimeout:1\ttimeout:3\n"
+                               "1\t2\t150\t>=k\ttimeout\t-\t0\tu\ttimeout:2\ttimeout:3\n");
 }
 
 TEST(BatchRun, APairOverTheTimeLimitReportsItsProvenBound) {
@@ -468,16 +348,19 @@ TEST(BatchRun, APairOverTheTimeLimitReportsItsProvenBound) {
 }
 
 TEST(BatchRun, AFailedPairStaysInItsRow) {
-    const std::string trees = temp("mixed.newick");
+    const std::string trees = tempDir() + "mixed.newick";
     writeFile(trees, "((A,B),(C,D));\n((A,A),(C,D));\n((A,B),C);\n(X,(Y,A));\n");
     EXPECT_EQ(masked(table({"-rSPRDist", "--pairwise", trees})),
               kHeader + "\n" +
-                  "0\t1\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\t\n"
-                  "0\t2\t3\t0\tok\t-\t0\t\n"
-                  "0\t3\t1\t\ttoo-few-shared-taxa\t-\t0\t\n"
-                  "1\t2\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\t\n"
-                  "1\t3\t\t\terror: tree 1: The label A appears more than once in the tree.\t-\t\t\n"
-                  "2\t3\t1\t\ttoo-few-shared-taxa\t-\t0\t\n");
+                  "0\t1\t\t\terror: tree 1: The label A appears more than once in the "
+                  "tree.\t-\t\t\tmixed:1\tmixed:2\n"
+                  "0\t2\t3\t0\tok\t-\t0\t\tmixed:1\tmixed:3\n"
+                  "0\t3\t1\t\ttoo-few-shared-taxa\t-\t0\t\tmixed:1\tmixed:4\n"
+                  "1\t2\t\t\terror: tree 1: The label A appears more than once in the "
+                  "tree.\t-\t\t\tmixed:2\tmixed:3\n"
+                  "1\t3\t\t\terror: tree 1: The label A appears more than once in the "
+                  "tree.\t-\t\t\tmixed:2\tmixed:4\n"
+                  "2\t3\t1\t\ttoo-few-shared-taxa\t-\t0\t\tmixed:3\tmixed:4\n");
 }
 
 TEST(BatchCli, RefusesWhatItCannotRunWithOneLine) {
@@ -486,6 +369,10 @@ TEST(BatchCli, RefusesWhatItCannotRunWithOneLine) {
     writeFile(empty, "  \n[a comment]\n");
     writeFile(one, "((A,B),C);\n");
     writeFile(open, "((A,B),C);\n((A,C),B)\n");
+    const std::string emptyDir = temp("empty-dir"), blankList = temp("blank-list.txt");
+    std::filesystem::remove_all(emptyDir);
+    std::filesystem::create_directory(emptyDir);
+    writeFile(blankList, "# no files yet\n\n");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"-MAF", "--pairwise", trees},
          "Batch mode (--pairwise, --against) computes -rSPRDist or -HN, not '-MAF'."},
@@ -509,7 +396,6 @@ TEST(BatchCli, RefusesWhatItCannotRunWithOneLine) {
         {{"-HN", "--pairwise", trees, "--jobs", "2", "--jobs", "3"}, "--jobs is given twice."},
         {{"-HN", "--soft-polytomies", "--pairwise", trees, "--soft-polytomies"},
          "--soft-polytomies is given twice."},
-        {{"-HN", "--pairwise", trees, trees}, "Unexpected argument '" + trees + "': give one tree file."},
         {{"-HN", "--pairwise", "--against", one, trees}, "Give either --pairwise or --against, not both."},
         {{"-HN", "--jobs", "2", trees}, "Batch mode needs --pairwise or --against."},
         {{"-HN", "--pairwise"}, "Batch mode needs a tree file."},
@@ -521,6 +407,11 @@ TEST(BatchCli, RefusesWhatItCannotRunWithOneLine) {
         {{"-HN", "--pairwise", empty}, empty + " holds no trees."},
         {{"-HN", "--pairwise", one}, "--pairwise needs two or more trees; " + one + " holds one."},
         {{"-HN", "--pairwise", open}, "The last tree of " + open + " has no ';' at its end."},
+        {{"-HN", "--pairwise", trees, open}, "The last tree of " + open + " has no ';' at its end."},
+        {{"-HN", "--pairwise", trees, emptyDir}, "The directory " + emptyDir + " holds no tree files."},
+        {{"-HN", "--pairwise", listArg(blankList)}, "The list " + blankList + " names no tree files."},
+        {{"-HN", "--pairwise", listArg(temp("no-list.txt"))}, "Failed to open " + temp("no-list.txt")},
+        {{"-HN", "--against", emptyDir, trees}, "Failed to open " + emptyDir},
         {{"-HN", "--pairwise", trees, "--out", testing::TempDir() + "no/such/dir.tsv"},
          "Failed to open " + testing::TempDir() + "no/such/dir.tsv for writing."},
     };

@@ -78,8 +78,9 @@ int leastExtra(const std::vector<std::string>& trees, const oracle::Problem& p,
     for (size_t i = 0; i < c.wordList.size(); ++i) id[c.wordList[i]] = static_cast<int>(i) + 1;
     id["dummy"] = c.leaves;
     int least = 1;
+    std::vector<int> leafSets(c.arraySize);
     for (const oracle::Forest& f : maafs) {
-        std::fill(c.intArray.begin(), c.intArray.end(), -1);
+        std::fill(leafSets.begin(), leafSets.end(), -1);
         size_t k = 0;
         for (oracle::Mask block : f) {
             std::vector<int> ids;
@@ -88,11 +89,11 @@ int leastExtra(const std::vector<std::string>& trees, const oracle::Problem& p,
             std::sort(ids.begin(), ids.end(), [&](int a, int b) {
                 return c.direct[0][a - 1]->postOrder < c.direct[0][b - 1]->postOrder;
             });
-            for (int x : ids) c.intArray[k++] = x;
-            c.intArray[k++] = 0;
+            for (int x : ids) leafSets[k++] = x;
+            leafSets[k++] = 0;
         }
         int nv = 0, ne = 0;
-        createSimpleGraph(c, &nv, &ne);
+        createSimpleGraph(c, leafSets.data(), &nv, &ne);
         least = std::min(least, ne);
     }
     return least;

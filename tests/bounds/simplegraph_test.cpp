@@ -14,14 +14,15 @@ namespace {
 
 struct Forests {
     testutil::TestTrees t;
-    explicit Forests(const std::vector<std::string>& trees) : t(trees) {
+    std::vector<int> leafSets; // the leaf-set array of the forest set last
+    explicit Forests(const std::vector<std::string>& trees) : t(trees), leafSets(t.c.arraySize) {
         EXPECT_TRUE(t.c.lca.build(t.c.hqq, t.c.total));
     }
     // Writes the leaf-set array (0 stands for the dummy), each component in
     // tree 0's left-to-right order as the search's listing has it.
     void setForest(std::vector<std::vector<int>> components) {
         Context& c = t.c;
-        std::fill(c.intArray.begin(), c.intArray.end(), -1);
+        std::fill(leafSets.begin(), leafSets.end(), -1);
         size_t k = 0;
         for (auto& comp : components) {
             for (int& x : comp)
@@ -29,15 +30,15 @@ struct Forests {
             std::sort(comp.begin(), comp.end(), [&](int a, int b) {
                 return c.direct[0][a - 1]->postOrder < c.direct[0][b - 1]->postOrder;
             });
-            for (int x : comp) c.intArray[k++] = x;
-            c.intArray[k++] = 0;
+            for (int x : comp) leafSets[k++] = x;
+            leafSets[k++] = 0;
         }
     }
     // The extra value; checks that every mark is back at rest.
     int extra(const std::vector<std::vector<int>>& components, int* nv = nullptr) {
         setForest(components);
         int numVertices = -1, numEdges = -1;
-        createSimpleGraph(t.c, &numVertices, &numEdges);
+        createSimpleGraph(t.c, leafSets.data(), &numVertices, &numEdges);
         EXPECT_EQ(numVertices, static_cast<int>(components.size()));
         for (int m = 0; m < t.c.numTrees; ++m)
             for (nodeType* p : t.c.direct[m]) {
@@ -105,16 +106,16 @@ TEST(ExtraValue, HandMadeForests) {
 TEST(ExtraValue, HookKeepsTheLeastValue) {
     Forests f({"((((5,1),2),3),4)", "((((1,2),5),3),4)", "((((1,2),3),5),4)"});
     Context& c = f.t.c;
-    c.globalLB = INT_MAX;
+    LeastExtraValue extra;
     f.setForest(withD({{5}}));
-    recordExtraValue(c);
-    EXPECT_EQ(c.globalLB, 1);
-    f.setForest({{0, 2, 3, 4}, {1}, {5}}); // 1 and 5 each attach to at most two edges
-    recordExtraValue(c);
-    EXPECT_EQ(c.globalLB, 0);
+    EXPECT_FALSE(extra.record(c, f.leafSets.data()));
+    EXPECT_EQ(extra.least, 1);
+    f.setForest({{0, 2, 3, 4}, {1}, {5}});           // 1 and 5 each attach to at most two edges
+    EXPECT_TRUE(extra.record(c, f.leafSets.data())); // 0: no later forest changes it
+    EXPECT_EQ(extra.least, 0);
     f.setForest(withD({{5}}));
-    recordExtraValue(c);
-    EXPECT_EQ(c.globalLB, 0);
+    extra.record(c, f.leafSets.data());
+    EXPECT_EQ(extra.least, 0);
 }
 
 TEST(ExtraValue, VisitedFlagsStopAtComponentRoots) {

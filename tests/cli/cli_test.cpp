@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "timemask.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -210,7 +212,8 @@ Table loadTable(const fs::path& file) {
             Check ch;
             ch.kind = f[k].substr(0, eq);
             std::string raw = eq == std::string::npos ? "" : f[k].substr(eq + 1);
-            static const std::set<std::string> kinds{"golden", "first", "only", "contains", "lines", "todo"};
+            static const std::set<std::string> kinds{"golden", "first",  "only", "contains",
+                                                     "lines",  "stderr", "todo"};
             if (kinds.count(ch.kind) == 0 || !unescape(raw, ch.text)) {
                 err("bad check '" + f[k] + "'");
                 ok = false;
@@ -486,38 +489,9 @@ std::vector<std::string> childEnv(int expectedStatus) {
 
 // ------------------------------------------------------------------ checking
 
-// Replaces the elapsed-time figures with a placeholder; the golden files keep
-// the placeholder, but real figures in them are masked alike.
-std::string maskTimes(const std::string& text) {
-    static const char* const prefixes[] = {"Elapsed time: ", "Time so far: ", "Time: "};
-    std::istringstream in(text);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        for (const char* p : prefixes) {
-            if (line.rfind(p, 0) == 0) {
-                line = std::string(p) + kTimePlaceholder;
-                break;
-            }
-        }
-        // "<head>N<tail>" lines
-        static const std::pair<const char*, const char*> framed[] = {
-            {"*** Total time: ", " ***"},
-            {"Total time: ", "(s)"},
-            {"Time spent on computing the rMAAF bound: ", "(s)"},
-        };
-        for (const auto& [head, tailText] : framed) {
-            const std::string total = head, tail = tailText;
-            if (line.rfind(total, 0) == 0 && line.size() >= total.size() + tail.size() &&
-                line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-                line = total + kTimePlaceholder + tail;
-                break;
-            }
-        }
-        out += line;
-        if (!in.eof()) out += '\n';
-    }
-    return out;
-}
+// The elapsed-time figures become a placeholder; the golden files keep the
+// placeholder, but real figures in them are masked alike.
+std::string maskTimes(const std::string& text) { return testutil::maskTimes(text, kTimePlaceholder); }
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
@@ -607,7 +581,10 @@ TEST_P(CliCase, Run) {
                            << clip(r.out) << "\nstderr:\n"
                            << clip(r.err);
     EXPECT_EQ(r.status, c.status) << "stdout:\n" << clip(r.out) << "\nstderr:\n" << clip(r.err);
-    EXPECT_EQ(r.err, "") << "the program writes only to standard output";
+    std::string wantErr;
+    for (const auto& ch : c.checks)
+        if (ch.kind == "stderr") wantErr = ex.expand(ch.text) + "\n";
+    EXPECT_EQ(r.err, wantErr) << "standard error";
 
     for (const auto& ch : c.checks) {
         std::string text = ex.expand(ch.text);

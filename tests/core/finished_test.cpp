@@ -32,7 +32,9 @@ int cyclesFor(const Case& k) {
             for (size_t i = 1; i < leaves.size(); ++i) r = t.c.lca_f(tree, r, leaves[i])->id;
             roots.push_back(r);
         }
-    return finishedCycles(t.c, trees, 2, roots, static_cast<int>(k.components.size()), k.added, k.known);
+    CycleScratch scratch;
+    return finishedCycles(t.c, trees, 2, roots, static_cast<int>(k.components.size()), k.added, k.known,
+                          scratch);
 }
 
 TEST(FinishedCycles, CountsDisjointCycles) {
@@ -40,13 +42,28 @@ TEST(FinishedCycles, CountsDisjointCycles) {
         // {1,2} sits above {3,4} in tree 1 and below it in tree 2
         {"two-cycle", "(((3,4),1),2);", "(((1,2),3),4);", {{1, 2}, {3, 4}}, 2, 0, 1},
         {"same trees, no cycle", "(((3,4),1),2);", "(((3,4),1),2);", {{1, 2}, {3, 4}}, 2, 0, 0},
-        {"two disjoint two-cycles", "((((3,4),1),2),(((7,8),5),6));", "((((1,2),3),4),(((5,6),7),8));",
-         {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, 4, 0, 2},
+        {"two disjoint two-cycles",
+         "((((3,4),1),2),(((7,8),5),6));",
+         "((((1,2),3),4),(((5,6),7),8));",
+         {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+         4,
+         0,
+         2},
         // the new component {5,6} lies on no cycle: the known count stands
-        {"known cycle, new component off it", "((((3,4),1),2),(5,6));", "((((1,2),3),4),(5,6));",
-         {{5, 6}, {1, 2}, {3, 4}}, 1, 1, 1},
-        {"new component closes a cycle", "((((3,4),1),2),(5,6));", "((((1,2),3),4),(5,6));",
-         {{1, 2}, {3, 4}, {5, 6}}, 1, 0, 1},
+        {"known cycle, new component off it",
+         "((((3,4),1),2),(5,6));",
+         "((((1,2),3),4),(5,6));",
+         {{5, 6}, {1, 2}, {3, 4}},
+         1,
+         1,
+         1},
+        {"new component closes a cycle",
+         "((((3,4),1),2),(5,6));",
+         "((((1,2),3),4),(5,6));",
+         {{1, 2}, {3, 4}, {5, 6}},
+         1,
+         0,
+         1},
     };
     for (const Case& k : cases) EXPECT_EQ(cyclesFor(k), k.cycles) << k.name;
 }

@@ -69,14 +69,10 @@ TEST(Copy, ComponentOrderAfterCopyIsFirstThenTheRestReversed) {
     cleanUp(&cp);
 }
 
-TEST(Copy, PlainCopyChoosesNoTipAndWritesNoMax) {
+TEST(Copy, PlainCopyWritesNoMax) {
     Pair p({"((1,2),3);", "((1,3),2);"});
     Context& c = p.t.c;
-    c.tipDist = 77;
-    c.tip = nullptr;
     headPairType cp = copyForestPairPlain(c, p.hp.head[0], p.hp.head[1]);
-    EXPECT_EQ(c.tip, nullptr);
-    EXPECT_EQ(c.tipDist, 77);
     EXPECT_EQ(p.hp.head[0]->max, 0);
     cleanUp(&cp);
 }
@@ -84,10 +80,10 @@ TEST(Copy, PlainCopyChoosesNoTipAndWritesNoMax) {
 TEST(Copy, SingleCherryScoresTwoForEveryJob) {
     for (Job op : {kHN, kMAAF, kMAAFs, kRSPRDist, kMAF, kMAFs}) {
         Pair p({"(1);", "(1);"});
-        nodeType* tip = nullptr;
-        headPairType cp = copyForestPair(p.t.c, p.hp.head[0], p.hp.head[1], &tip, op, 1);
-        EXPECT_EQ(p.t.c.tipDist, 2) << "op " << op;
-        EXPECT_EQ(tip, cp.head[0]) << "op " << op;
+        TipChoice tip;
+        headPairType cp = copyForestPair(p.t.c, p.hp.head[0], p.hp.head[1], tip, op, 1);
+        EXPECT_EQ(tip.kind, 2) << "op " << op;
+        EXPECT_EQ(tip.at, cp.head[0]) << "op " << op;
         cleanUp(&cp);
     }
 }
@@ -100,15 +96,15 @@ TEST(Copy, FirstCherryAtDistanceThreeForMafJobsElseFarthestFirstMet) {
         Pair p(trees);
         Context& c = p.t.c;
         c.switches = {true, false, false}; // no three- or four-leaf rules, no second-forest rule for 1-3
-        nodeType* tip = nullptr;
-        headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], &tip, op, 1);
-        ASSERT_NE(tip, nullptr);
-        std::vector<int> leavesOfTip{tip->left->id, tip->right->id};
+        TipChoice tip;
+        headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], tip, op, 1);
+        ASSERT_NE(tip.at, nullptr);
+        std::vector<int> leavesOfTip{tip.at->left->id, tip.at->right->id};
         if (op == kRSPRDist || op == kMAF) {
-            EXPECT_EQ(c.tipDist, 3) << "op " << op;
+            EXPECT_EQ(tip.kind, 3) << "op " << op;
             EXPECT_EQ(leavesOfTip, (std::vector<int>{7, 6})) << "op " << op;
         } else {
-            EXPECT_EQ(c.tipDist, 4) << "op " << op;
+            EXPECT_EQ(tip.kind, 4) << "op " << op;
             EXPECT_EQ(leavesOfTip, (std::vector<int>{4, 3})) << "op " << op;
         }
         cleanUp(&cp);
@@ -119,11 +115,11 @@ TEST(Copy, CherriesAcrossComponentsScoreAlikeAndTheFirstStays) {
     Pair p({"((1,2),(3,4));", "((1,3),(2,4));"});
     Context& c = p.t.c;
     cutNodeInTree2(c, p.hp.head[1], p.find(1, 1)->up, kRSPRDist, 0); // {1,3} apart from {2,4,dummy}
-    nodeType* tip = nullptr;
-    headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], &tip, kHN, 1);
-    EXPECT_EQ(c.tipDist, c.leaves + c.leaves / 2);
-    ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->left->id, 4); // (3,4) is met before (1,2)
+    TipChoice tip;
+    headPairType cp = copyForestPair(c, p.hp.head[0], p.hp.head[1], tip, kHN, 1);
+    EXPECT_EQ(tip.kind, c.leaves + c.leaves / 2);
+    ASSERT_NE(tip.at, nullptr);
+    EXPECT_EQ(tip.at->left->id, 4); // (3,4) is met before (1,2)
     cleanUp(&cp);
 }
 
@@ -285,13 +281,11 @@ TEST(CopyMulti, RulesFollowTheJobAndTheTreesBroughtIn) {
         testutil::TestTrees t(trees);
         Context& c = t.c;
         ASSERT_TRUE(c.lca.build(c.hqq, c.total));
-        c.searchJob = k.op;
-        c.nextTree = k.nextTree;
         // forest 1 copies tree 1, forest 2 descends from tree 0
         headPairType src = copyForestPairPlain(c, c.hqq[1], c.hqq[0]);
-        c.tip = nullptr;
-        headPairType cp = copyForestPairM(c, src.head[0], src.head[1]);
-        EXPECT_EQ(c.tipDist, k.score) << "op " << k.op << " nextTree " << k.nextTree;
+        TipChoice tip;
+        headPairType cp = copyForestPairM(c, src.head[0], src.head[1], tip, k.op, k.nextTree);
+        EXPECT_EQ(tip.kind, k.score) << "op " << k.op << " nextTree " << k.nextTree;
         cleanUp(&cp);
         cleanUp(&src);
     }
@@ -300,19 +294,16 @@ TEST(CopyMulti, RulesFollowTheJobAndTheTreesBroughtIn) {
     testutil::TestTrees one({"(1);", "(1);", "(1);"});
     Context& c = one.c;
     ASSERT_TRUE(c.lca.build(c.hqq, c.total));
-    c.searchJob = kRSPRDist;
-    c.nextTree = 3;
     headPairType src = copyForestPairPlain(c, c.hqq[1], c.hqq[0]);
     nodeType* leaf = src.head[1]->left->id == 1 ? src.head[1]->left : src.head[1]->right;
     cutNodeInTree2(c, src.head[1], leaf, kRSPRDist, 0);
-    c.tip = nullptr;
-    headPairType cp = copyForestPairM(c, src.head[0], src.head[1]);
-    EXPECT_EQ(c.tipDist, c.leaves + c.leaves / 2);
-    EXPECT_EQ(c.tip, cp.head[0]);
+    TipChoice tip;
+    headPairType cp = copyForestPairM(c, src.head[0], src.head[1], tip, kRSPRDist, 3);
+    EXPECT_EQ(tip.kind, c.leaves + c.leaves / 2);
+    EXPECT_EQ(tip.at, cp.head[0]);
     cleanUp(&cp);
-    nodeType* tip = nullptr;
-    cp = copyForestPair(c, src.head[0], src.head[1], &tip, kRSPRDist, 0);
-    EXPECT_EQ(c.tipDist, 2); // the general form's single-cherry case
+    cp = copyForestPair(c, src.head[0], src.head[1], tip, kRSPRDist, 0);
+    EXPECT_EQ(tip.kind, 2); // the general form's single-cherry case
     cleanUp(&cp);
     cleanUp(&src);
 }

@@ -66,6 +66,20 @@ TEST(ReadNewick, WideVertexIsResolvedToTheLeft) {
     EXPECT_EQ(r.edges[0], lines({"5", "6 2", "6 1", "7 3", "7 6", "8 4", "8 7", "9 5", "9 8"}));
 }
 
+// Vertices with more than two children as written, in every tree: the ones
+// the reader resolves to the left.
+TEST(ReadNewick, CountsPolytomiesAsWritten) {
+    const std::pair<const char*, int> cases[] = {
+        {"((A,B),C);(A,(B,C));", 0},
+        {"(A,B,C);(A,(B,C));", 1},
+        {"((A,B,C,D),(E,F,G));((A,B),(C,D),(E,F,G));", 4},
+        {"((A,B)):0.1;", 0},                                     // a vertex of one child
+        {"('x,y',B,C)'inner, label'[a,b,c]:1e-5;(A:1,B:2);", 1}, // commas in quotes and comments
+        {"((A:0.1,B:0.2,C:0.3)90:0.5,D);", 1},                   // lengths and support values
+    };
+    for (auto [text, n] : cases) EXPECT_EQ(countPolytomies(text), n) << text;
+}
+
 TEST(ReadNewick, SingleTaxonTreesWork) {
     for (const char* text : {"(A);(A);", "A;A;", "((A));A;"}) {
         Loaded r = load(text);

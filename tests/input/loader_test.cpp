@@ -72,7 +72,6 @@ TEST(Loader, ThreeTreesLinkToTheNextAndTheFirstTwoPairUp) {
     buildInputTrees(c, edgeFilesOf("((A,B),C);(A,(B,C));((A,C),B);", c));
     EXPECT_EQ(c.hq.head[0], c.hqq[2]);
     EXPECT_EQ(c.hq.head[1], c.hqq[0]);
-    EXPECT_EQ(c.treeArray2, (std::vector<int>{2, 0}));
     for (int i = 0; i < c.leaves; ++i) {
         EXPECT_EQ(c.direct[1][i]->mate, c.direct[2][i]); // LB keeps this link
         EXPECT_EQ(c.direct[2][i]->mate, c.direct[0][i]);

@@ -109,6 +109,26 @@ TEST(Nexus, OnlyAFileThatStartsWithTheWordIsNexus) {
     EXPECT_EQ(treeFileText(newick), newick);
 }
 
+// Tree names are kept as the label reader reads them (quotes taken off),
+// one per tree, empty where a TREE statement gives none; other formats have
+// none.
+TEST(Nexus, TreeNamesAreKept) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"#NEXUS\nbegin trees; tree gene_17 = (A,B); tree * 'gene 18' [&U] = (B,A); end;",
+         {"gene_17", "gene 18"}},
+        {"#NEXUS\nbegin trees; tree = (A,B); tree b = (A,B); end;\nbegin trees; tree c=(A,B); end;",
+         {"", "b", "c"}},
+        {"((A,B),C);\n(A,(B,C));\n", {}},
+        {"#p 2 3\n((1,2),3)\n(1,(2,3))\n", {}},
+    };
+    for (const auto& [text, names] : cases) {
+        std::vector<std::string> got{"left over"};
+        const std::string trees = treeFileText(text, &got);
+        EXPECT_EQ(got, names) << text;
+        EXPECT_EQ(treeFileText(text), trees) << text; // the same trees with or without the names
+    }
+}
+
 // The reader's messages name the lines of the NEXUS file.
 TEST(Nexus, TreesKeepTheirLines) {
     const std::string file = "#NEXUS\n[a comment\nover lines]\nbegin trees;\n  translate 1 A, 2 B, 3 C;\n"

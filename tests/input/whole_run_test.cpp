@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "timemask.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,32 +67,7 @@ Outcome runOn(const Scratch& scratch, const std::string& option, const fs::path&
     return r;
 }
 
-// Times are whole seconds and may differ between two runs. (No std::regex:
-// GCC's sanitizer build warns inside it.)
-std::string maskTimes(const std::string& s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t next = std::string::npos, len = 0;
-        for (const char* p : {"Elapsed time: ", "Time so far: ", "*** Total time: ", "Time: "}) {
-            const size_t at = s.find(p, i);
-            if (at < next || (at == next && at != std::string::npos && std::strlen(p) > len)) {
-                next = at;
-                len = std::strlen(p);
-            }
-        }
-        if (next == std::string::npos) break;
-        size_t end = next + len;
-        out.append(s, i, end - i);
-        if (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) {
-            while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
-            out += 'N';
-        }
-        i = end;
-    }
-    out.append(s, i, std::string::npos);
-    return out;
-}
+using testutil::maskTimes;
 
 // The network line just above the "*** End of Solution 1" line, or "".
 std::string networkBeforeEnd(const std::string& out) {
@@ -171,6 +148,22 @@ TEST(WholeRun, TaxonNamedDummyIsPrintedQuoted) {
     EXPECT_NE(network.find("'dummy'"), std::string::npos) << network;
 }
 
+// Every time line the program prints is masked, wherever it stands, and
+// nothing else is: two runs that differ in their seconds compare equal.
+TEST(WholeRun, TimeMaskCoversEveryTimeLine) {
+    const char* cases[][2] = {
+        {"Elapsed time: 12\n", "Elapsed time: N\n"},
+        {"Time so far: 3\n", "Time so far: N\n"},
+        {"1 2 Time: 0\n", "1 2 Time: N\n"},
+        {"*** Total time: 7 ***\n", "*** Total time: N ***\n"},
+        {"Total time: 1(s)\n", "Total time: N(s)\n"},
+        {"Time spent on computing the rMAAF bound: 1(s)\n",
+         "Time spent on computing the rMAAF bound: N(s)\n"},
+        {"*** rSPR distance: 4 ***\nsize of an MAF: 3\n", "*** rSPR distance: 4 ***\nsize of an MAF: 3\n"},
+    };
+    for (auto [text, masked] : cases) EXPECT_EQ(maskTimes(text), masked) << text;
+}
+
 // Each NEXUS and PACE fixture beside the Newick file that holds the same
 // trees: every option answers alike.
 TEST(WholeRun, NexusAndPaceFilesAnswerAsTheirNewickEquivalents) {
@@ -193,7 +186,7 @@ TEST(WholeRun, NexusAndPaceFilesAnswerAsTheirNewickEquivalents) {
             EXPECT_EQ(a.status, 0) << file << " " << option << "\n" << a.out;
             EXPECT_EQ(a.status, b.status) << file << " " << option;
             EXPECT_EQ(maskTimes(a.out), maskTimes(b.out)) << file << " " << option;
-            EXPECT_EQ(a.err, "");
+            EXPECT_EQ(a.err, b.err) << file << " " << option; // the same polytomy note, if any
         }
     }
 }

@@ -53,9 +53,8 @@ TEST(MultiApprox, NeverPrunesABudgetThatSuffices) {
         Loaded l(trees);
         Context& c = l.c;
         l.pair(0, 1);
-        beginMultiSearch(c, kRSPRDist);
-        c.tip = nullptr;
-        headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0]);
+        TipChoice tip;
+        headPairType hp = copyForestPairM(c, c.hqq[1], c.hqq[0], tip, kRSPRDist, 0);
         EXPECT_EQ(approxMaf(c, &hp, maf, nullptr, 2), 1);
         EXPECT_EQ(hp.head[0], nullptr);
         EXPECT_EQ(hp.head[1], nullptr);
@@ -65,8 +64,8 @@ TEST(MultiApprox, NeverPrunesABudgetThatSuffices) {
 TEST(MultiApprox, NegativeBoundFailsAndReleasesThePair) {
     Loaded l({"((a,b),c);", "((a,c),b);", "((b,c),a);"});
     l.pair(0, 1);
-    beginMultiSearch(l.c, kRSPRDist);
-    headPairType hp = copyForestPairM(l.c, l.c.hqq[1], l.c.hqq[0]);
+    TipChoice tip;
+    headPairType hp = copyForestPairM(l.c, l.c.hqq[1], l.c.hqq[0], tip, kRSPRDist, 0);
     EXPECT_EQ(approxMaf(l.c, &hp, -1, nullptr, 2), 0);
     EXPECT_EQ(hp.head[0], nullptr);
     EXPECT_EQ(hp.head[1], nullptr);
@@ -85,7 +84,8 @@ TEST(MultiExactTest, DistanceOfTheLastAndTheFirstTree) {
         int d = 0;
         for (;; ++d) {
             headPairType hp = copyForestPairPlain(c, c.hqq[last], c.hqq[0]);
-            const int ok = twotree::rSPRDist2(c, &hp, d, c.intArray.data(), 0);
+            std::vector<int> scratch(c.arraySize);
+            const int ok = twotree::rSPRDist2(c, &hp, d, scratch.data(), 0);
             cleanUp(&hp);
             if (ok == 1) break;
         }

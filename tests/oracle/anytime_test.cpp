@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bounds/upperbound.h"
 #include "core/context.h"
-#include "core/greedyforest.h"
 #include "input/loader.h"
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"

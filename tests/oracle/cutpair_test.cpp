@@ -1,4 +1,4 @@
-// The value search on pairs whose forest 2 is already cut (what the MAF
+// The pair search on pairs whose forest 2 is already cut (what the MAF
 // search hands to its pruning test), against the brute force: the number,
 // the bounded answer, the forest it hands back, and the check that tells
 // whether a given forest fits a pair. A forest of a cut pair is an agreement
@@ -17,9 +17,9 @@
 #include "input/loader.h"
 #include "oracle/oracle.h"
 #include "oracle/randtree.h"
-#include "twotree/mafvalue.h"
+#include "value/pair.h"
 
-using namespace twotree;
+using namespace value;
 
 namespace {
 
@@ -93,8 +93,8 @@ int cutsOf(const Problem& problem, const std::vector<Mask>& comps, const Forest&
 }
 
 // A forest as the value search hands it over, by leaf id.
-ValueForest asValueForest(const Pair& p, const Problem& problem, const Forest& f) {
-    ValueForest v;
+PairForest asPairForest(const Pair& p, const Problem& problem, const Forest& f) {
+    PairForest v;
     v.blockOf.assign(p.c.leaves + 1, -1);
     v.blocks = static_cast<int>(f.size());
     for (int id = 1; id <= p.c.leaves; ++id) {
@@ -108,7 +108,7 @@ ValueForest asValueForest(const Pair& p, const Problem& problem, const Forest& f
 }
 
 // The value search's forest back as masks of the problem.
-Forest asForest(const Pair& p, const Problem& problem, const ValueForest& v) {
+Forest asForest(const Pair& p, const Problem& problem, const PairForest& v) {
     Forest f(v.blocks, 0);
     const std::vector<std::string>& names = problem.names();
     for (int id = 1; id <= p.c.leaves; ++id) {
@@ -163,18 +163,18 @@ void checkCutPair(const std::vector<std::string>& trees, int cuts, std::mt19937_
     });
     ++tally.cases;
 
-    MafValueStats stats;
-    ValueForest forest;
-    ASSERT_EQ(mafValue(&p.hp, 1000, &stats, nullptr, nullptr, {}, &forest), best);
+    PairValueStats stats;
+    PairForest forest;
+    ASSERT_EQ(pairValue(&p.hp, 1000, &stats, nullptr, nullptr, {}, &forest), best);
     if (stats.clusters > 0 && comps.size() > 1) ++tally.split;
     EXPECT_EQ(cutsOf(problem, comps, asForest(p, problem, forest)), best) << "the forest of the number";
     if (best > 0) {
-        EXPECT_EQ(mafValue(&p.hp, best - 1), best);
-        EXPECT_EQ(mafValueWithin(&p.hp, best - 1), 0);
+        EXPECT_EQ(pairValue(&p.hp, best - 1), best);
+        EXPECT_EQ(pairValueWithin(&p.hp, best - 1), 0);
     }
     for (int b = best; b <= best + 1; ++b) {
-        ValueForest within;
-        ASSERT_EQ(mafValueWithin(&p.hp, b, nullptr, nullptr, &within), 1);
+        PairForest within;
+        ASSERT_EQ(pairValueWithin(&p.hp, b, nullptr, nullptr, &within), 1);
         const int k = cutsOf(problem, comps, asForest(p, problem, within));
         EXPECT_TRUE(k >= 0 && k <= b) << "the forest of the bounded answer at " << b;
     }
@@ -190,10 +190,10 @@ void checkCutPair(const std::vector<std::string>& trees, int cuts, std::mt19937_
     }
     for (const Forest& f : sample) {
         const int k = cutsOf(problem, comps, f);
-        const ValueForest v = asValueForest(p, problem, f);
+        const PairForest v = asPairForest(p, problem, f);
         for (int b : {best, best + 1, k - 1, k}) {
             if (b < 0) continue;
-            EXPECT_EQ(forestFits(&p.hp, v, b), k >= 0 && k <= b ? 1 : 0)
+            EXPECT_EQ(pairForestFits(&p.hp, v, b), k >= 0 && k <= b ? 1 : 0)
                 << problem.format(f) << " within " << b;
             ++tally.fitsChecked;
         }

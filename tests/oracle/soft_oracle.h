@@ -5,7 +5,7 @@
 // that attain it in some combination. By the characterisation the tool's
 // search rests on: a partition of the leaves whose blocks have compatible
 // restrictions and edge-disjoint spanning subtrees in every tree, acyclic
-// by the arcs of soft_forests.h. The tests check the two against each other
+// by the arcs of soft_partitions.h. The tests check the two against each other
 // and the tool against both. Leaves and forests are numbered as in
 // oracle::Problem (rho last).
 #pragma once

@@ -14,7 +14,7 @@
 #include "testutil.h"
 #include "twotree/approx.h"
 #include "twotree/cluster.h"
-#include "twotree/driver2.h"
+#include "twotree/engine.h"
 #include "twotree/maf.h"
 
 using namespace twotree;
@@ -42,7 +42,8 @@ int distanceWithTipRules(const std::string& text, bool rules) {
     c.switches = {false, false, rules};
     if (!c.lca.build({c.hqq[0], c.hqq[1]}, c.total)) return -1;
     headPairType hp = copyForestPairPlain(c, c.hqq[0], c.hqq[1]);
-    int d = rSPRDist(c, &hp, c.intArray.data());
+    std::vector<int> scratch(c.arraySize);
+    int d = rSPRDist(c, &hp, scratch.data());
     cleanUp(&hp);
     return d;
 }
@@ -117,16 +118,15 @@ TEST(Approx, ExactlyTheBoundPassesOneMoreFails) {
     EXPECT_EQ(approxMaf(p1.t.c, &p1.hp, needed - 1), 0);
 }
 
-TEST(ExactTest, RsprDist2LeavesNoRecordsAndKeepsTheCallersFlag) {
+TEST(ExactTest, RsprDist2AnswersTheBoundedQuestion) {
     Pair p({"(((1,2),3),(4,5));", "(((1,4),3),(2,5));"});
-    p.t.c.found = 0;
+    std::vector<int> scratch(p.t.c.arraySize);
     headPairType cp = copyForestPairPlain(p.t.c, p.hp.head[0], p.hp.head[1]);
-    EXPECT_EQ(rSPRDist2(p.t.c, &cp, 0, p.t.c.intArray.data()), 0);
+    EXPECT_EQ(rSPRDist2(p.t.c, &cp, 0, scratch.data()), 0);
     cleanUp(&cp);
     cp = copyForestPairPlain(p.t.c, p.hp.head[0], p.hp.head[1]);
-    EXPECT_EQ(rSPRDist2(p.t.c, &cp, 3, p.t.c.intArray.data()), 1);
+    EXPECT_EQ(rSPRDist2(p.t.c, &cp, 3, scratch.data()), 1);
     cleanUp(&cp);
-    EXPECT_EQ(p.t.c.found, 0);
 }
 
 TEST(Cluster, AgreementForestJobsKeepOneProblem) {
