@@ -47,8 +47,20 @@ Forest roundForest(const ForestInstance& instance, const ForestMaster& master, c
     return forestOf(instance, master, chosen);
 }
 
+namespace {
+
+// Stops GLPK's search after so many nodes.
+void nodeLimit(glp_tree* tree, void* info) {
+    if (glp_ios_reason(tree) != GLP_ISELECT) return;
+    int active = 0, current = 0, total = 0;
+    glp_ios_tree_size(tree, &active, &current, &total);
+    if (total > *static_cast<const long*>(info)) glp_ios_terminate(tree);
+}
+
+} // namespace
+
 Forest packColumns(const ForestInstance& instance, const ForestMaster& master, const std::vector<int>& pool,
-                   double seconds, bool& optimal) {
+                   double seconds, long nodes, bool& optimal) {
     optimal = false;
     if (pool.empty()) return {};
     const int n = instance.taxa();
@@ -79,12 +91,14 @@ Forest packColumns(const ForestInstance& instance, const ForestMaster& master, c
     parm.msg_lev = GLP_MSG_OFF;
     parm.presolve = GLP_ON;
     parm.tm_lim = std::max(1, static_cast<int>(seconds * 1000));
+    parm.cb_func = nodeLimit;
+    parm.cb_info = &nodes;
     const int term = glp_term_out(GLP_OFF);
     const int ret = glp_intopt(p, &parm);
     glp_term_out(term);
     Forest forest;
     const int status = glp_mip_status(p);
-    if ((ret == 0 || ret == GLP_ETMLIM) && (status == GLP_OPT || status == GLP_FEAS)) {
+    if ((ret == 0 || ret == GLP_ETMLIM || ret == GLP_ESTOP) && (status == GLP_OPT || status == GLP_FEAS)) {
         std::vector<int> chosen;
         for (size_t k = 0; k < pool.size(); ++k)
             if (glp_mip_col_val(p, static_cast<int>(k) + 1) > 0.5) chosen.push_back(pool[k]);

@@ -21,9 +21,11 @@ Forest forestOf(const ForestInstance& instance, const ForestMaster& master, cons
 Forest roundForest(const ForestInstance& instance, const ForestMaster& master, const std::vector<double>& values);
 
 // The most taxa packed into vertex-disjoint columns among `pool`, by GLPK's
-// branch and cut within `seconds`. Empty when no packing was found; optimal
-// is set when GLPK proved the packing the best over the pool.
+// branch and cut within `nodes` of its search (and `seconds`, a safety: the
+// node count is what decides, so a run repeats on any machine). Empty when
+// no packing was found; optimal is set when GLPK proved the packing the
+// best over the pool.
 Forest packColumns(const ForestInstance& instance, const ForestMaster& master, const std::vector<int>& pool,
-                   double seconds, bool& optimal);
+                   double seconds, long nodes, bool& optimal);
 
 } // namespace lp

@@ -289,7 +289,7 @@ void ForestLpSearch::rootPacking() {
         seconds = std::min(seconds, std::max(0.05, left));
     }
     const auto t0 = std::chrono::steady_clock::now();
-    tryForest(packColumns(inst_, master_, pool, seconds, optimal));
+    tryForest(packColumns(inst_, master_, pool, seconds, options_.mipNodes, optimal));
     stats_.packingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -405,6 +405,10 @@ LpResult ForestLpSearch::run(const Deadline* deadline) {
     int stoppedAt = std::numeric_limits<int>::max();
     while (!open.empty()) {
         if (open.top().bound >= static_cast<int>(best_.size())) break; // best first: nothing below beats it
+        if (options_.maxNodes >= 0 && stats_.nodes >= options_.maxNodes) {
+            stats_.gaveUp = true;
+            break;
+        }
         Node node = open.top();
         open.pop();
         EdgeFix edge;

@@ -29,7 +29,9 @@ namespace lp {
 struct LpOptions {
     bool mip = true;         // the 0-1 program over the columns at the root
     bool rounding = true;    // round every LP solution
-    double mipSeconds = 10;  // per call of the 0-1 program
+    double mipSeconds = 10;  // per call of the 0-1 program, at most (the run's deadline may cut it)
+    long mipNodes = 2000;    // branch-and-bound nodes of the 0-1 program: the limit that decides
+    long maxNodes = -1;      // branch-and-price nodes before the search gives up (-1: none)
     int columnsPerRound = 0; // 0: as many as there are taxa
     bool acyclic = false;    // acyclic forests only (cycle cuts at every node)
     bool cuts = false;       // clique cuts at the root
@@ -42,6 +44,7 @@ struct LpOptions {
 struct LpResult {
     bool optimal = false;   // forest has lowerBound blocks
     bool failed = false;    // the LP library gave up; the bounds are what was proven before
+    bool gaveUp = false;    // maxNodes reached
     int lowerBound = 1;     // blocks, proven
     Forest forest;          // the best forest found (upperBound = its size)
     long rounds = 0;        // master solves
