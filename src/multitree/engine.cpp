@@ -44,18 +44,22 @@ bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
     if (c.options.engine == Engine::Auto) config.search.maxNodes = kLpNodes;
     const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
     c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
+    auto groups = [&](LeafGroups& out) {
+        out.clear();
+        for (const std::vector<int>& b : r.forest) {
+            std::vector<int>& g = out.emplace_back();
+            for (int t : b) g.push_back(t + 1); // taxon t is leaf t + 1, the root leaf last
+        }
+    };
     if (!r.optimal) {
-        if (c.deadline.expired()) throw DeadlineReached{};
+        if (c.deadline.expired()) {
+            groups(c.bestForest); // without the root leaf for the PACE form, whose report wants it so
+            throw DeadlineReached{};
+        }
         return false;
     }
     *trees = r.upperBound();
-    if (forest != nullptr) {
-        forest->clear();
-        for (const std::vector<int>& b : r.forest) {
-            std::vector<int>& g = forest->emplace_back();
-            for (int t : b) g.push_back(t + 1); // taxon t is leaf t + 1, the root leaf last
-        }
-    }
+    if (forest != nullptr) groups(*forest);
     return true;
 }
 

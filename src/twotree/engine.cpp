@@ -22,12 +22,13 @@ namespace {
 constexpr int kNoCap = 1 << 29;
 
 // How the engines share a pair (--engine auto): the pair search first, with
-// this many search nodes (well under a tenth of a second), since it answers
+// this many search nodes (a few milliseconds: a node of a far pair costs tens
+// of microseconds), since it answers
 // pairs a few moves apart at once; then the LP engine, whose time grows with
 // the taxa rather than the distance; and the pair search without a limit if
 // the LP engine gives up after its own number of nodes. Budgets count work,
 // not seconds, so a run prints the same on any machine.
-constexpr long long kPairSearchBudget = 50000;
+constexpr long long kPairSearchBudget = 2000;
 constexpr long kLpNodes = 20000;
 // The LP engine's pricing keeps a byte per pair of inner vertices.
 constexpr int kLpMaxTaxa = 6000;
@@ -39,6 +40,27 @@ struct PairAnswer {
     bool byLp = false;
     LeafGroups forest;
 };
+
+// Blocks of pair taxa as groups of the run's leaves: ids[t] is the vertex of
+// the second input tree that taxon t stands for.
+LeafGroups taxaOf(const Context& c, const std::vector<std::vector<int>>& blocks, const std::vector<int>& ids) {
+    LeafGroups out;
+    for (const std::vector<int>& b : blocks) {
+        std::vector<int>& g = out.emplace_back();
+        std::vector<const nodeType*> todo;
+        for (int t : b) todo.push_back(c.direct[1][ids[t] - 1]);
+        while (!todo.empty()) {
+            const nodeType* v = todo.back();
+            todo.pop_back();
+            if (isLeaf(v)) g.push_back(v->id);
+            else {
+                todo.push_back(v->left);
+                todo.push_back(v->right);
+            }
+        }
+    }
+    return out;
+}
 
 // The LP engine on the pair; false when it did not settle it (too large, or
 // it gave up), with c.provenCurrent raised to what it proved. A run's time
@@ -53,7 +75,12 @@ bool lpPair(Context& c, const headPairType& pair, bool acyclic, PairAnswer& a) {
     const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
     c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
     if (!r.optimal) {
-        if (c.deadline.expired()) throw DeadlineReached{};
+        if (c.deadline.expired()) {
+            // The run's one problem (the forest jobs): its forest serves the
+            // report, each pair leaf as the taxa below the vertex it stands for.
+            if (!acyclic) c.bestForest = taxaOf(c, r.forest, ids);
+            throw DeadlineReached{};
+        }
         return false;
     }
     a.value = r.upperBound() - 1;
