@@ -50,6 +50,8 @@ public:
     // so the searches search as they do without it.
     void setBudget(long long ticks) { budget_ = ticks; }
     long long budget() const { return budget_; }
+    // Whether a search should tick this at all: a time limit or a budget.
+    bool counting() const { return on_ || budget_ >= 0; }
     Clock::time_point at() const { return at_; } // meaningful when on()
     void tick() {
         if (budget_ >= 0 && --budget_ < 0) throw BudgetSpent{};

@@ -93,13 +93,17 @@ LpResult solveByClusters(const ForestInstance& instance, const ForestLpConfig& c
         }
     for (int a = 0; a < instance.taxa(); ++a)
         if (!member[a]) inA.push_back(a);
-    const LpResult c = solveForestLp(restrictTo(instance, inC, false), plain, {}, deadline);
+    // Acyclic forests: the hybridization number adds over the cluster (with
+    // a root leaf of its own) and the rest with the cluster as one taxon, so
+    // m = m(C+d) + m(A+c) - 1 always, the blocks of d and c glued.
+    const bool acyclic = config.search.acyclic;
+    const LpResult c = acyclic ? LpResult{} : solveForestLp(restrictTo(instance, inC, false), plain, {}, deadline);
     const LpResult cd = solveForestLp(restrictTo(instance, inC, true), plain, {}, deadline);
     const int d = static_cast<int>(inC.size());
     LpResult out;
     out.rounds = c.rounds + cd.rounds;
     out.nodes = c.nodes + cd.nodes;
-    const bool apart = cd.upperBound() == c.upperBound() + 1 || cd.lowerBound > c.upperBound();
+    const bool apart = !acyclic && (cd.upperBound() == c.upperBound() + 1 || cd.lowerBound > c.upperBound());
     if (apart) {
         // C stands apart: m(C) + m(A).
         const LpResult a = solveByClusters(restrictTo(instance, inA, false), config, deadline);
@@ -137,8 +141,8 @@ LpResult solveByClusters(const ForestInstance& instance, const ForestLpConfig& c
             if (std::find(b.begin(), b.end(), cLeaf) == b.end()) addMapped(out.forest, {b}, mapA);
         if (!crossing.empty()) out.forest.push_back(std::move(crossing));
         // m >= min(m(C) + m(A), m(C+d) + m(A+c) - 1) with m(A) >= m(A+c) - 1 and
-        // m(C+d) >= m(C): m >= m(C) + m(A+c) - 1.
-        out.lowerBound = std::max(1, c.lowerBound + ac.lowerBound - 1);
+        // m(C+d) >= m(C): m >= m(C) + m(A+c) - 1. Acyclic: m = m(C+d) + m(A+c) - 1.
+        out.lowerBound = std::max(1, (acyclic ? cd.lowerBound : c.lowerBound) + ac.lowerBound - 1);
         out.rounds += ac.rounds;
         out.nodes += ac.nodes;
         out.failed = c.failed || cd.failed || ac.failed;

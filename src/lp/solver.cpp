@@ -38,9 +38,9 @@ Forest reduceForest(const Reduction& r, const Forest& forest, int originalTaxa) 
 LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
                        const Deadline* deadline) {
     // Two trees: the LP is within one of the optimum as it stands, and every
-    // split costs two more solves.
-    // Acyclic forests split at clusters by another rule (not written here).
-    if (config.clusters && instance.trees() >= 3 && !config.search.acyclic)
+    // split costs two more solves; not so for acyclic forests, whose bound
+    // is weaker.
+    if (config.clusters && (instance.trees() >= 3 || config.search.acyclic))
         return solveByClusters(instance, config, deadline);
     if (instance.taxa() == 1) {
         LpResult r;

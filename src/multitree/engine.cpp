@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/common.h"
 #include "core/output.h"
@@ -23,7 +24,7 @@ namespace {
 // distance; and the value search without a limit should the LP engine give
 // up after its own number of nodes. Work, not seconds, so a run prints the
 // same on any machine.
-constexpr long long kForestSearchBudget = 100000;
+constexpr long long kForestSearchBudget = 3000;
 constexpr long kLpNodes = 20000;
 // The pricing of three or more trees keeps tables of pairs of taxa.
 constexpr int kLpMaxTaxa = 3000;

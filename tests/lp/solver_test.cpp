@@ -53,7 +53,9 @@ TEST_P(LpSolverCheck, AgreesWithBruteForce) {
             config.clusters = v.clusters;
             config.search.cuts = v.cuts;
             config.search.acyclic = v.acyclic;
-            if (v.acyclic && !withRho) continue; // the hybridization number has the root leaf
+            if (v.acyclic && !withRho) {
+                continue; // the hybridization number has the root leaf
+            }
             const lp::LpResult r = lp::solveForestLp(inst, config, {}, nullptr);
             const int want = v.acyclic ? truth.hybridizationNumber + 1 : withRho ? truth.rsprDistance + 1 : truth.paceSize;
             const std::string where = "seed " + std::to_string(seed) + (withRho ? " with rho" : " without rho");
@@ -65,7 +67,9 @@ TEST_P(LpSolverCheck, AgreesWithBruteForce) {
             const oracle::Forest f = asOracleForest(problem, r.forest, names, withRho, error);
             ASSERT_EQ(error, "") << where;
             EXPECT_EQ(problem.agreementForestError(f), "") << where;
-            if (v.acyclic) EXPECT_TRUE(problem.acyclic(f)) << where;
+            if (v.acyclic) {
+                EXPECT_TRUE(problem.acyclic(f)) << where;
+            }
         }
     }
 }
