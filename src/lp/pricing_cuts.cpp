@@ -26,7 +26,8 @@ int64_t CutPricer::penalty(const ForestMaster& master, const std::vector<int>& t
 }
 
 int64_t CutPricer::price(const ForestMaster& master, const std::vector<TreeWeights>& weights, int64_t threshold,
-                         int limit, int budget, const Program& program, std::vector<PricedBlock>& out) {
+                         int limit, int budget, const Program& program, std::vector<PricedBlock>& out,
+                         const Bound& cheap) {
     const auto& cuts = master.cuts();
     const auto& sigma = master.cutPenalties();
     bool active = false;
@@ -59,6 +60,10 @@ int64_t CutPricer::price(const ForestMaster& master, const std::vector<TreeWeigh
                 }
         }
         for (int i = 0; i < inst_.trees(); ++i) w[i].prepare(inst_.tree(i));
+        if (cheap && bestTrue > kNeg) {
+            const int64_t ub = cheap(w);
+            if (ub == kNeg || ub - st.paid <= bestTrue) return;
+        }
         const int64_t best = program(w, threshold, limit, cands);
         st.bound = best == kNeg ? kNeg : best - st.paid;
         int branchOn = -1;

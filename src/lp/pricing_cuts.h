@@ -35,8 +35,11 @@ public:
 
     // Blocks whose score less the cuts they pay is above threshold, best
     // first; returns the largest such score (or an upper bound on it).
+    // cheap, when given, returns an upper bound on the program's best score
+    // at a fraction of its cost: a state it proves worthless is not run.
+    using Bound = std::function<int64_t(const std::vector<TreeWeights>&)>;
     int64_t price(const ForestMaster& master, const std::vector<TreeWeights>& weights, int64_t threshold, int limit,
-                  int budget, const Program& program, std::vector<PricedBlock>& out);
+                  int budget, const Program& program, std::vector<PricedBlock>& out, const Bound& cheap = {});
 
     long runs() const { return runs_; }
 
