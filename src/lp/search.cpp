@@ -117,7 +117,24 @@ int64_t ForestLpSearch::price(const std::vector<TreeWeights>& w, std::vector<Pri
     }
     out = std::move(kept);
     if (!out.empty()) return relaxed;
-    return cutPricer_.price(master_, w, kScale, limit, options_.cutPricingBudget, program, out);
+    // Three or more trees: the program of the first two trees bounds every
+    // block's score (the others only cost, apart from forced-edge bonuses,
+    // added in full), at a fraction of the many-tree program's cost.
+    CutPricer::Bound cheap;
+    if (multi_) {
+        if (!firstTwo_) firstTwo_ = std::make_unique<PairPricer>(inst_, 0, 1);
+        cheap = [this](const std::vector<TreeWeights>& ww) {
+            int64_t slack = 0;
+            for (int i = 2; i < inst_.trees(); ++i)
+                for (int v = 0; v < inst_.tree(i).vertices(); ++v)
+                    if (!ww[i].cut[v]) slack += ww[i].edge[v];
+            firstTwo_->setRootPenalties(nullptr);
+            std::vector<PricedBlock> ignored;
+            const int64_t best = firstTwo_->price(ww[0], ww[1], kNeg + 1, 0, ignored);
+            return best == kNeg ? kNeg : best + slack;
+        };
+    }
+    return cutPricer_.price(master_, w, kScale, limit, options_.cutPricingBudget, program, out, cheap);
 }
 
 // Two trees: the Lagrangian bounds with either tree's rows hard. Their

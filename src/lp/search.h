@@ -93,6 +93,7 @@ private:
     BlockShape shape_;
     CutPricer cutPricer_;
     std::unique_ptr<PairPricer> pair_, pairSwap_;
+    std::unique_ptr<PairPricer> firstTwo_; // three or more trees, under cuts: a cheap bound
     std::unique_ptr<MultiPricer> multi_;
     const Deadline* deadline_ = nullptr;
     Forest best_;
