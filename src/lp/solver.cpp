@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <glpk.h>
+
 #include "lp/clusters.h"
 #include "lp/reduce.h"
 
@@ -35,8 +37,10 @@ Forest reduceForest(const Reduction& r, const Forest& forest, int originalTaxa) 
 
 } // namespace
 
-LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
-                       const Deadline* deadline) {
+namespace {
+
+LpResult solvePart(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
+                   const Deadline* deadline) {
     // Two trees: the LP is within one of the optimum as it stands, and every
     // split costs two more solves; not so for acyclic forests, whose bound
     // is weaker.
@@ -81,6 +85,17 @@ LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& con
                 inst.trees(), result.lowerBound, result.upperBound(), result.rootLp, result.nodes);
     result.forest = use->expand(result.forest);
     return result;
+}
+
+} // namespace
+
+LpResult solveForestLp(const ForestInstance& instance, const ForestLpConfig& config, const Forest& start,
+                       const Deadline* deadline) {
+    LpResult r = solvePart(instance, config, start, deadline);
+    // GLPK keeps an environment per thread; every problem of this call is
+    // gone, so it goes too (batch workers would otherwise keep one each).
+    glp_free_env();
+    return r;
 }
 
 } // namespace lp

@@ -26,6 +26,10 @@ namespace {
 // same on any machine.
 constexpr long long kForestSearchBudget = 3000;
 constexpr long kLpNodes = 20000;
+// Acyclic forests: the LP bound is weaker there and the search stronger, so
+// the search gets more and the LP engine less before the search runs on.
+constexpr long long kAcyclicSearchBudget = 100000;
+constexpr long kLpAcyclicNodes = 1000;
 // The pricing of three or more trees keeps tables of pairs of taxa.
 constexpr int kLpMaxTaxa = 3000;
 
@@ -42,7 +46,7 @@ bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
     const lp::ForestInstance inst = lp::instanceOfRun(c, rootLeaf);
     lp::ForestLpConfig config;
     config.search.acyclic = acyclic;
-    if (c.options.engine == Engine::Auto) config.search.maxNodes = kLpNodes;
+    if (c.options.engine == Engine::Auto) config.search.maxNodes = acyclic ? kLpAcyclicNodes : kLpNodes;
     const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
     c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
     auto groups = [&](LeafGroups& out) {
@@ -64,16 +68,15 @@ bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
     return true;
 }
 
-// The fewest trees of an agreement forest of the run's trees (acyclic: of
-// an acyclic one) by the engines --engine names, and one such forest when
-// asked (not for acyclic).
-int fewest(Context& c, bool acyclic, LeafGroups* forest = nullptr) {
+} // namespace
+
+int fewestTrees(Context& c, bool acyclic, LeafGroups* forest) {
     auto search = [&] { return acyclic ? value::fewestAcyclicTrees(c) : value::fewestTrees(c, forest); };
     const Engine e = c.options.engine;
     if (e == Engine::Search) return search();
     if (e == Engine::Auto) {
         const long long saved = c.deadline.budget();
-        c.deadline.setBudget(kForestSearchBudget);
+        c.deadline.setBudget(acyclic ? kAcyclicSearchBudget : kForestSearchBudget);
         try {
             const int m = search();
             c.deadline.setBudget(saved);
@@ -86,6 +89,8 @@ int fewest(Context& c, bool acyclic, LeafGroups* forest = nullptr) {
     if (lpFewest(c, acyclic, &m, forest)) return m;
     return search();
 }
+
+namespace {
 
 // The pair every level searches below: tree 1 against tree 0, copied once.
 headPairType firstPair(Search& s, Job job) {
@@ -128,7 +133,7 @@ void provingBounds(Search& s, Run run) {
 // number (plain or acyclic): the first forest met is the one deepening from
 // 0 meets. Returns the bound that succeeded.
 int deepen(Context& c, Job job) {
-    const int start = fewest(c, isAcyclicJob(job)) - 1;
+    const int start = fewestTrees(c, isAcyclicJob(job)) - 1;
     Search s(c);
     provingBounds(s, [&] {
         headPairType hp = firstPair(s, job);
@@ -148,11 +153,11 @@ int deepen(Context& c, Job job) {
 
 void forMultiTrees(Context& c) {
     if (c.job == kRSPRDist) {
-        out::printf("size of an MAF: %d\n", fewest(c, false) - 1);
+        out::printf("size of an MAF: %d\n", fewestTrees(c, false) - 1);
         return;
     }
     if (c.job == kHN) {
-        out::printf("size of an MAAF: %d\n", fewest(c, true) - 1);
+        out::printf("size of an MAAF: %d\n", fewestTrees(c, true) - 1);
         return;
     }
     const int after = deepen(c, c.job);
@@ -161,7 +166,7 @@ void forMultiTrees(Context& c) {
 
 LeafGroups mafForest(Context& c) {
     LeafGroups forest;
-    fewest(c, false, &forest);
+    fewestTrees(c, false, &forest);
     return forest;
 }
 

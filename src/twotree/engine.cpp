@@ -30,6 +30,9 @@ constexpr int kNoCap = 1 << 29;
 // not seconds, so a run prints the same on any machine.
 constexpr long long kPairSearchBudget = 2000;
 constexpr long kLpNodes = 20000;
+// Acyclic forests: the LP bound is weaker, and the levels it proves empty
+// are what the deepening then skips.
+constexpr long kLpAcyclicNodes = 2000;
 // The LP engine's pricing keeps a byte per pair of inner vertices.
 constexpr int kLpMaxTaxa = 6000;
 
@@ -71,7 +74,7 @@ bool lpPair(Context& c, const headPairType& pair, bool acyclic, PairAnswer& a) {
     const lp::ForestInstance inst = lp::instanceOfPair(pair, &ids);
     lp::ForestLpConfig config;
     config.search.acyclic = acyclic;
-    if (c.options.engine == Engine::Auto) config.search.maxNodes = kLpNodes;
+    if (c.options.engine == Engine::Auto) config.search.maxNodes = acyclic ? kLpAcyclicNodes : kLpNodes;
     const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
     c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
     if (!r.optimal) {
