@@ -57,10 +57,10 @@ bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
         }
     };
     if (!r.optimal) {
-        if (c.deadline.expired()) {
-            groups(c.bestForest); // without the root leaf for the PACE form, whose report wants it so
-            throw DeadlineReached{};
-        }
+        // Its forest may still serve the report of a run stopped later
+        // (without the root leaf for the PACE form, whose report wants it so).
+        if (c.bestForest.empty() || r.forest.size() < c.bestForest.size()) groups(c.bestForest);
+        if (c.deadline.expired()) throw DeadlineReached{};
         return false;
     }
     *trees = r.upperBound();

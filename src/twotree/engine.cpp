@@ -78,12 +78,11 @@ bool lpPair(Context& c, const headPairType& pair, bool acyclic, PairAnswer& a) {
     const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
     c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
     if (!r.optimal) {
-        if (c.deadline.expired()) {
-            // The run's one problem (the forest jobs): its forest serves the
-            // report, each pair leaf as the taxa below the vertex it stands for.
-            if (!acyclic) c.bestForest = taxaOf(c, r.forest, ids);
-            throw DeadlineReached{};
-        }
+        // The run's one problem (the forest jobs): its forest may serve the
+        // report of a run stopped later, each pair leaf as the taxa below the
+        // vertex it stands for.
+        if (!acyclic) c.bestForest = taxaOf(c, r.forest, ids);
+        if (c.deadline.expired()) throw DeadlineReached{};
         return false;
     }
     a.value = r.upperBound() - 1;
