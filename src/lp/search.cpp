@@ -41,6 +41,7 @@ ForestLpSearch::ForestLpSearch(const ForestInstance& instance, const LpOptions& 
 }
 
 void ForestLpSearch::offer(const Forest& forest) {
+    if (!forestError(inst_, forest).empty()) return; // not one: nothing to start from
     tryForest(forest);
     for (const auto& b : forest)
         if (b.size() >= 2) {
