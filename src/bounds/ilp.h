@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "core/deadline.h"
 #include "core/report.h"
 
 // pos[i][j], i != j: the pairwise number of the trees at positions i and j.
@@ -51,5 +52,7 @@ int rhBoundThree(int a, int b, int c);
 // The attempt loop from r upward, printing a line per infeasible r and one
 // when a call ran out of time; returns the last r tried (every smaller one was
 // proven infeasible or is the caller's own bound). chain, when given, gets
-// the values printed and how the loop ended.
-int rhBound(const PositionDistances& pos, int r, int timeBound, LowerBoundChain* chain = nullptr);
+// the values printed and how the loop ended; chainEnd, when on, is the time
+// the whole lower-bound chain has left: no call outlasts it.
+int rhBound(const PositionDistances& pos, int r, int timeBound, LowerBoundChain* chain = nullptr,
+            const Deadline* chainEnd = nullptr);
