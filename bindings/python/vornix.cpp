@@ -167,6 +167,7 @@ std::string numberText(const py::object& o) {
 // The flags that single runs and pairs share, as typed.
 struct Flags {
     py::object timeLimit = py::none(), collapseSupport = py::none(), root = py::none();
+    py::object engine = py::none(); // single runs only: the batch mode has no --engine
     bool softPolytomies = false;
 
     void append(std::vector<std::string>& args) const {
@@ -175,6 +176,7 @@ struct Flags {
             args.insert(args.end(), {"--collapse-support", numberText(collapseSupport)});
         if (!root.is_none()) args.insert(args.end(), {"--root", root.cast<std::string>()});
         if (softPolytomies) args.emplace_back("--soft-polytomies");
+        if (!engine.is_none()) args.insert(args.end(), {"--engine", engine.cast<std::string>()});
     }
 };
 
@@ -362,8 +364,10 @@ py::list solvePairs(const std::string& option, const py::object& reference, cons
     return out;
 }
 
-Flags flagsOf(const py::object& timeLimit, bool soft, const py::object& collapse, const py::object& root) {
+Flags flagsOf(const py::object& timeLimit, bool soft, const py::object& collapse, const py::object& root,
+              const py::object& engine = py::none()) {
     Flags f;
+    f.engine = engine;
     f.timeLimit = timeLimit;
     f.softPolytomies = soft;
     f.collapseSupport = collapse;
@@ -407,66 +411,67 @@ PYBIND11_MODULE(vornix, m) {
         "run",
         [](const std::string& option, const py::object& trees, const py::object& timeBound,
            const py::object& timeLimit, bool soft, const py::object& collapse, const py::object& root,
-           const py::object& networkOut, const py::object& draw, const py::object& certificate, bool binary) {
+           const py::object& networkOut, const py::object& draw, const py::object& certificate, bool binary,
+           const py::object& engine) {
             std::string o = option;
             if (!o.empty() && o[0] == '-') o.erase(0, 1);
-            return runJob(o, trees, flagsOf(timeLimit, soft, collapse, root),
+            return runJob(o, trees, flagsOf(timeLimit, soft, collapse, root, engine),
                           networkFlags(networkOut, draw, certificate, binary), timeBound);
         },
         py::arg("option"), py::arg("trees"), py::kw_only(), common("time_bound"), common("time_limit"),
         py::arg("soft_polytomies") = false, common("collapse_support"), common("root"), common("network_out"),
-        common("draw"), common("certificate"), py::arg("binary_reticulations") = false,
+        common("draw"), common("certificate"), py::arg("binary_reticulations") = false, common("engine"),
         "Any job (\"HN\", \"MAAF\", ..., \"LB\"): the report as --json prints it, as a dict.");
     m.def(
         "rspr_distance",
         [](const py::object& trees, const py::object& timeLimit, bool soft, const py::object& collapse,
-           const py::object& root) {
-            return numberOf(runJob("rSPRDist", trees, flagsOf(timeLimit, soft, collapse, root), {}));
+           const py::object& root, const py::object& engine) {
+            return numberOf(runJob("rSPRDist", trees, flagsOf(timeLimit, soft, collapse, root, engine), {}));
         },
         py::arg("trees"), py::kw_only(), common("time_limit"), py::arg("soft_polytomies") = false,
-        common("collapse_support"), common("root"),
+        common("collapse_support"), common("root"), common("engine"),
         "The rSPR distance of two trees (three or more: the size of an MAF). Raises TimeLimitReached "
         "when time_limit seconds pass first.");
     m.def(
         "hybridization_number",
         [](const py::object& trees, const py::object& timeLimit, bool soft, const py::object& collapse,
-           const py::object& root) {
-            return numberOf(runJob("HN", trees, flagsOf(timeLimit, soft, collapse, root), {}));
+           const py::object& root, const py::object& engine) {
+            return numberOf(runJob("HN", trees, flagsOf(timeLimit, soft, collapse, root, engine), {}));
         },
         py::arg("trees"), py::kw_only(), common("time_limit"), py::arg("soft_polytomies") = false,
-        common("collapse_support"), common("root"),
+        common("collapse_support"), common("root"), common("engine"),
         "The hybridization number (three or more trees: the size of an MAAF). Raises TimeLimitReached "
         "when time_limit seconds pass first.");
     m.def(
         "maf",
         [](const py::object& trees, bool all, const py::object& timeLimit, bool soft,
-           const py::object& collapse, const py::object& root) {
-            return runJob(all ? "MAFs" : "MAF", trees, flagsOf(timeLimit, soft, collapse, root), {});
+           const py::object& collapse, const py::object& root, const py::object& engine) {
+            return runJob(all ? "MAFs" : "MAF", trees, flagsOf(timeLimit, soft, collapse, root, engine), {});
         },
         py::arg("trees"), py::kw_only(), py::arg("all") = false, common("time_limit"),
-        py::arg("soft_polytomies") = false, common("collapse_support"), common("root"),
+        py::arg("soft_polytomies") = false, common("collapse_support"), common("root"), common("engine"),
         "One maximum agreement forest (all=True: every one): the report of -MAF (-MAFs), with 'value' "
         "and 'forests'.");
     m.def(
         "maaf",
         [](const py::object& trees, bool all, const py::object& timeLimit, bool soft,
            const py::object& collapse, const py::object& root, const py::object& networkOut,
-           const py::object& draw, const py::object& certificate, bool binary) {
-            return runJob(all ? "MAAFs" : "MAAF", trees, flagsOf(timeLimit, soft, collapse, root),
+           const py::object& draw, const py::object& certificate, bool binary, const py::object& engine) {
+            return runJob(all ? "MAAFs" : "MAAF", trees, flagsOf(timeLimit, soft, collapse, root, engine),
                           networkFlags(networkOut, draw, certificate, binary));
         },
         py::arg("trees"), py::kw_only(), py::arg("all") = false, common("time_limit"),
         py::arg("soft_polytomies") = false, common("collapse_support"), common("root"), common("network_out"),
-        common("draw"), common("certificate"), py::arg("binary_reticulations") = false,
+        common("draw"), common("certificate"), py::arg("binary_reticulations") = false, common("engine"),
         "One maximum acyclic agreement forest (all=True: every one) with its network: the report of "
         "-MAAF (-MAAFs), with 'value', 'forests' and 'networks' (extended Newick).");
     m.def(
         "lower_bounds",
         [](const py::object& trees, const py::object& timeBound, const py::object& collapse,
-           const py::object& root) {
-            return runJob("LB", trees, flagsOf(py::none(), false, collapse, root), {}, timeBound);
+           const py::object& root, const py::object& engine) {
+            return runJob("LB", trees, flagsOf(py::none(), false, collapse, root, engine), {}, timeBound);
         },
-        py::arg("trees"), py::kw_only(), common("time_bound"), common("collapse_support"), common("root"),
+        py::arg("trees"), py::kw_only(), common("time_bound"), common("collapse_support"), common("root"), common("engine"),
         "The lower bounds of -LB: the report, its chain in 'lower_bounds'. time_bound: whole seconds for "
         "each call of the integer program (0 or less: none).");
     m.def(

@@ -19,7 +19,7 @@ SOURCE = pathlib.Path(os.environ["VORNIX_SOURCE"])
 IN = SOURCE / "tests" / "data" / "cli" / "in"
 REAL = SOURCE / "tests" / "data" / "real"
 EXAMPLE = SOURCE / "examples" / "two_trees.newick"
-HARD = IN / "random_45_taxa_rspr31.newick"  # -HN takes seconds
+HARD = IN / "random_45_taxa_rspr31.newick"  # -HN takes the searches seconds
 
 
 def cli_report(args):
@@ -127,13 +127,23 @@ class SingleRuns(unittest.TestCase):
 
     def test_time_limit_stops_a_number_with_its_bounds(self):
         with self.assertRaises(vornix.TimeLimitReached) as caught:
-            vornix.hybridization_number(HARD, time_limit=0.3)
+            vornix.hybridization_number(HARD, time_limit=0.3, engine="search")
         e = caught.exception
         self.assertTrue(e.report["stopped"])
         self.assertIsNone(e.report["value"])
         # the bounds hold the number the unbounded run proves
         self.assertLessEqual(e.lower_bound, 33)
         self.assertGreaterEqual(e.upper_bound, 33)
+
+    def test_engine_is_the_command_lines(self):
+        # the LP engine answers at once what the searches take seconds for; the number is the same
+        self.assertEqual(vornix.hybridization_number(HARD, engine="lp"), 33)
+        for engine in ("auto", "search", "lp"):
+            self.assertEqual(same(vornix.maf(EXAMPLE, engine=engine)),
+                             cli_report(["-MAF", EXAMPLE, "--engine", engine])[1])
+        with self.assertRaises(vornix.Error) as caught:
+            vornix.rspr_distance(EXAMPLE, engine="fast")
+        self.assertEqual(str(caught.exception), "--engine takes auto, search or lp, not 'fast'.")
 
     def test_network_files_are_written(self):
         with tempfile.TemporaryDirectory() as d:
@@ -241,7 +251,7 @@ class Threads(unittest.TestCase):
         def search():
             span.append(time.perf_counter())
             try:
-                vornix.hybridization_number(HARD, time_limit=0.5)
+                vornix.hybridization_number(HARD, time_limit=0.5, engine="search")
             except vornix.TimeLimitReached:
                 pass
             span.append(time.perf_counter())
