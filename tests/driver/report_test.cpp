@@ -31,7 +31,8 @@ const std::string kData = VORNIX_TEST_DATA;
 } // namespace
 
 // The Python module runs reports on several threads at once: each run's
-// state is its own (its context, the thread's pools, the sink of its text).
+// state is its own (its context, the thread's pools, the sink of its text,
+// the LP solver's environment).
 TEST(Report, RunsOnSeveralThreadsAtOnceAsAlone) {
     const std::string pair = "((((a,b),c),d),e);\n((((a,c),b),e),d);\n";
     const std::vector<std::vector<std::string>> cases = {
@@ -41,6 +42,10 @@ TEST(Report, RunsOnSeveralThreadsAtOnceAsAlone) {
         {"-MAAF", kData + "/real/30_leaves_815_trees_2_trees_6.txt"},
         {"-HN", kData + "/cli/in/no_such_file.newick"},
         {"-MAAF", kData + "/cli/in/soft_pair.newick", "--soft-polytomies"},
+        // The LP engine: GLPK's environment is per thread.
+        {"-rSPRDist", kData + "/cli/in/random_45_taxa_rspr31.newick", "--engine", "lp"},
+        {"-MAF", kData + "/cli/in/four_trees_15_taxa.newick", "--engine", "lp"},
+        {"-HN", kData + "/cli/in/random_40_taxa_hn12.newick", "--engine", "lp"},
     };
     std::vector<std::string> alone;
     for (const auto& a : cases) alone.push_back(reportOf(a));
