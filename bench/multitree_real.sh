@@ -7,7 +7,10 @@
 # cores 1..JOBS. One row per file: file, taxa, trees, HN ("timeout" when the
 # cap stopped the run, "error" when it ended without one), CPU seconds (user
 # + system), peak KiB; then a summary: finished within the cap, overall and
-# by number of trees. Writes bench/results/multitree_real.txt.
+# by number of trees. Writes bench/results/multitree_real.txt (OUT).
+# JOB=MAAF runs -MAAF in place of -HN (the MAAF's size in the HN column);
+# JOB=LB runs -LB FILE LB_TIME (default 30), the column then the final lower
+# bound (the rMAAF bound where -LB stops there).
 #
 #   bench/multitree_real.sh
 #   CAP=30 TAXA="10 20" TREES="3 4" bench/multitree_real.sh
@@ -27,6 +30,16 @@ cap="${CAP:-60}"
 taxa="${TAXA:-10 20 30 40 50 60 80 100}"
 trees="${TREES:-3 4 5 6 7 8}"
 ids="${IDS:-*}"
+job="${JOB:-HN}"
+lb_time="${LB_TIME:-30}"
+out_file="${OUT:-$here/results/multitree_real.txt}"
+case "$job" in
+HN | MAAF | LB) ;;
+*)
+    echo "multitree_real.sh: JOB is HN, MAAF or LB, not '$job'" >&2
+    exit 1
+    ;;
+esac
 data="$root/../shared/data/tree-child-code/real_world/inputs/used"
 if [ ! -d "$data" ]; then
     echo "multitree_real.sh: skipped, ../shared/data is missing (it is not part of a clone)"
@@ -60,8 +73,13 @@ done
 # hn_job <i>: prints the row of job i (1-based).
 hn_job() {
     local j=$(($1 - 1)) h
-    run_solver ours-hn "${job_file[j]}" "$scratch/out"
-    h=$(grep -ao 'size of an MAAF: [0-9]*' "$scratch/out" | head -n 1 | grep -o '[0-9]*$')
+    if [ "$job" = LB ]; then
+        run_solver ours-lb "${job_file[j]}" "$scratch/out"
+        h=$(grep -aoE '(Final lower bound|rMAAF bound|MAAF bound): [0-9]+' "$scratch/out" | tail -n 1 | grep -o '[0-9]*$')
+    else
+        run_solver "ours-${job,,}" "${job_file[j]}" "$scratch/out"
+        h=$(grep -ao 'size of an MAAF: [0-9]*' "$scratch/out" | head -n 1 | grep -o '[0-9]*$')
+    fi
     if [ -z "$h" ]; then
         [ "$timed_out" = 1 ] && h=timeout || h=error
     fi
@@ -75,7 +93,9 @@ rows="$work/rows"
 at=""
 [ "$jobs" -gt 1 ] && at=", $jobs runs at a time"
 {
-    echo "# HN of the files of $trees trees on $taxa taxa of ../shared/data/tree-child-code/real_world/inputs/used, ${cap} s of CPU each, one core$at, $(date -u +%Y-%m-%d)"
+    what="$job"
+    [ "$job" = LB ] && what="LB (time bound $lb_time)"
+    echo "# $what of the files of $trees trees on $taxa taxa of ../shared/data/tree-child-code/real_world/inputs/used, ${cap} s of CPU each, one core$at, $(date -u +%Y-%m-%d)"
     printf '%-40s %5s %5s %7s %8s %9s\n' file taxa trees HN cpu_s peak_kib
     for ((i = 1; i <= ${#job_file[@]}; i++)); do
         pool_result "$i" | tee -a "$rows"
@@ -94,4 +114,4 @@ at=""
             print ""
             print "Errors (no HN, not stopped by the cap):" (err == "" ? " none" : err)
         }' "$rows"
-} | tee "$here/results/multitree_real.txt"
+} | tee "$out_file"

@@ -101,7 +101,8 @@ peer_bin() {
 # standard error in $scratch (default $work), so that runs at the same time
 # keep apart. Sets rc, cpu (user + system seconds) and peak (KiB). Solvers:
 # ours or ours-pace (-MAF --pace), ours-dist (-rSPRDist on the instance
-# file), ours-hn (-HN on it), ours-bounds (-rSPRDist --time-limit
+# file), ours-hn (-HN on it), ours-maaf (-MAAF), ours-lb (-LB with the
+# time bound $lb_time, default 30), ours-bounds (-rSPRDist --time-limit
 # $bounds), old, old-pace and old-dist (the same jobs of the binary $old),
 # and the peers (the instance on standard input).
 run_solver() {
@@ -111,6 +112,8 @@ run_solver() {
     ours | ours-pace) cmd=("$ours" -MAF --pace "$inst") ;;
     ours-dist) cmd=("$ours" -rSPRDist "$inst") ;;
     ours-hn) cmd=("$ours" -HN "$inst") ;;
+    ours-maaf) cmd=("$ours" -MAAF "$inst") ;;
+    ours-lb) cmd=("$ours" -LB "$inst" "${lb_time:-30}") ;;
     ours-bounds) cmd=("$ours" -rSPRDist "$inst" --time-limit "$bounds") ;;
     old | old-pace) cmd=("$old" -MAF --pace "$inst") ;;
     old-dist) cmd=("$old" -rSPRDist "$inst") ;;
