@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+
+#include <sys/wait.h>
 
 #include "bounds/ilp.h"
 #include "bounds/simplegraph.h"
@@ -219,4 +222,33 @@ TEST(LowerBoundRuns, NeverAboveAPublishedEdgeCount) {
     }
     EXPECT_GE(checked, 20);
     std::printf("%d sets: the final bound meets the published count on %d\n", checked, met);
+}
+
+// A time bound far below what the MAAF stage needs: the chain ends soon after
+// it, says where it stopped, and every bound it prints still holds (the set's
+// hybridization number is 25, its pairwise numbers at most that).
+TEST(LowerBoundRuns, ATinyTimeBoundKeepsEveryBoundProven) {
+    const std::string file = std::string(VORNIX_TEST_DATA) + "/real/50_leaves_290_trees_5_trees_1.txt";
+    // The whole search takes minutes; timeout ends a run that ignores its bound.
+    const std::string cmd = "timeout 120 " + std::string(VORNIX_EXE) + " -LB '" + file + "' 1 2>&1 </dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[4096];
+    for (size_t got; (got = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, got);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    const LbReport r = parse(text);
+    ASSERT_TRUE(r.maaf && r.extra && r.rmaaf && r.finalBound) << text;
+    int largestPair = 0;
+    for (const auto& [ij, d] : r.pairs) largestPair = std::max(largestPair, d);
+    EXPECT_EQ(r.pairs.size(), 10u);
+    EXPECT_GE(*r.maaf, largestPair);
+    EXPECT_LE(*r.maaf, 25);
+    EXPECT_LE(*r.rmaaf, 25);
+    EXPECT_LE(*r.finalBound, 25);
+    EXPECT_GE(*r.finalBound, *r.rmaaf);
+    if (text.find("The time bound ran out in the MAAF stage") != std::string::npos) {
+        EXPECT_EQ(*r.extra, 0) << text;
+    }
 }
