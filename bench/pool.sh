@@ -3,14 +3,22 @@
 # own (1..JOBS; core 0 is left to the script and the system). Expects work
 # (a scratch directory) to be set.
 
-# pool_jobs <script name>: sets jobs from JOBS (default 1). A value that is
-# not a whole number from 1 to nproc - 1 gets one line and status 1.
+# pool_jobs <script name>: sets jobs from JOBS (default 1) and first_core
+# from FIRST_CORE (default 1: the runs take cores FIRST_CORE and up, so that
+# two scripts at once can keep to cores of their own). Values that do not fit
+# the cores there are get one line and status 1.
 pool_jobs() {
     jobs="${JOBS:-1}"
+    first_core="${FIRST_CORE:-1}"
     local max=$(($(nproc) - 1))
     [ "$max" -ge 1 ] || max=1
+    if ! [[ "$first_core" =~ ^[1-9][0-9]*$ ]] || [ "$first_core" -gt "$max" ]; then
+        echo "$1: FIRST_CORE must be a whole number from 1 to $max here" >&2
+        return 1
+    fi
+    max=$((max - first_core + 1))
     if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || [ "$jobs" -gt "$max" ]; then
-        echo "$1: JOBS must be a whole number from 1 to $max here (one core each, cores 1..JOBS)" >&2
+        echo "$1: JOBS must be a whole number from 1 to $max here (one core each, from core $first_core)" >&2
         return 1
     fi
 }
@@ -29,7 +37,7 @@ pool_start() {
         declare -A core_of
         trap 'pool_kill_runs "${!core_of[@]}"; exit 143' TERM
         local free=() i c done_pid
-        for ((c = 1; c <= jobs; c++)); do free+=("$c"); done
+        for ((c = first_core; c < first_core + jobs; c++)); do free+=("$c"); done
         for ((i = 1; i <= count; i++)); do
             if [ ${#free[@]} -eq 0 ]; then
                 wait -n -p done_pid

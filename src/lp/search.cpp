@@ -6,12 +6,12 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <numeric>
 #include <queue>
-#include <cstdio>
-#include <cstdlib>
 
 namespace lp {
 
@@ -30,7 +30,7 @@ Forest sortedForest(Forest f) {
 ForestLpSearch::ForestLpSearch(const ForestInstance& instance, const LpOptions& options,
                                std::unique_ptr<LpBackend> backend)
     : inst_(instance), options_(options), master_(instance, std::move(backend)), shape_(instance),
-      cutPricer_(instance), trace_(getenv("LPTRACE") != nullptr) {
+      cutPricer_(instance), trace_(traceOn()) {
     if (instance.trees() == 2) {
         pair_ = std::make_unique<PairPricer>(instance, 0, 1);
         pairSwap_ = std::make_unique<PairPricer>(instance, 1, 0);
@@ -96,7 +96,8 @@ int ForestLpSearch::separateCycles(int limit) {
 
 int64_t ForestLpSearch::price(const std::vector<TreeWeights>& w, std::vector<PricedBlock>& out) {
     const int limit = options_.columnsPerRound > 0 ? options_.columnsPerRound : std::max(8, inst_.taxa());
-    const std::vector<RootPenalty>* roots = master_.rootPenalties().empty() ? nullptr : &master_.rootPenalties();
+    const std::vector<RootPenalty>* roots =
+        master_.rootPenalties().empty() ? nullptr : &master_.rootPenalties();
     auto program = [this, roots](const std::vector<TreeWeights>& ww, int64_t threshold, int lim,
                                  std::vector<PricedBlock>& o) {
         if (pair_) {
@@ -182,8 +183,8 @@ ForestLpSearch::End ForestLpSearch::generateColumns(Node& node) {
         node.bound = std::max<int64_t>(node.bound, lb);
         if (trace_)
             fprintf(stderr, "  round %ld: master %.4f blocks, best %.4f, bound %ld blocks, %zu candidates\n",
-                    stats_.rounds, n - z, static_cast<double>(best) / kScale, static_cast<long>(n - bestBound),
-                    priced_.size());
+                    stats_.rounds, n - z, static_cast<double>(best) / kScale,
+                    static_cast<long>(n - bestBound), priced_.size());
         if (node.bound >= static_cast<int>(best_.size())) return End::Pruned;
         if (static_cast<double>(bestBound) <= std::floor(z + kTol)) break; // no integer progress is left
         int added = 0;
@@ -253,7 +254,8 @@ bool ForestLpSearch::chooseEdge(const Node& node, EdgeFix& edge) {
                     gain[side] = master_.solve() == LpStatus::Optimal ? z - master_.objective() : 1.0;
                 }
                 const double score = std::max(gain[0], 1e-6) * std::max(gain[1], 1e-6);
-                if (trace_) fprintf(stderr, "    edge %d/%d gains %.4f %.4f\n", e.tree, e.vertex, gain[0], gain[1]);
+                if (trace_)
+                    fprintf(stderr, "    edge %d/%d gains %.4f %.4f\n", e.tree, e.vertex, gain[0], gain[1]);
                 if (score > bestScore) {
                     bestScore = score;
                     edge = e;
@@ -387,7 +389,9 @@ ForestLpSearch::End ForestLpSearch::processNode(Node& node, EdgeFix& branchOn, b
         for (int round = 0; round < options_.cutRounds; ++round) {
             if (separateCuts(options_.cutsPerRound) == 0) break;
             e = generateColumns(node);
-            if (getenv("LPTRACE")) fprintf(stderr, "cut round %d: %zu cuts, master %.3f blocks, bound %d\n", round, master_.cuts().size(), inst_.taxa() - master_.objective(), node.bound);
+            if (trace_)
+                fprintf(stderr, "cut round %d: %zu cuts, master %.3f blocks, bound %d\n", round,
+                        master_.cuts().size(), inst_.taxa() - master_.objective(), node.bound);
             if (e != End::Closed) return e;
         }
     }
@@ -396,8 +400,10 @@ ForestLpSearch::End ForestLpSearch::processNode(Node& node, EdgeFix& branchOn, b
     std::vector<int> chosen;
     for (int j = 0; j < master_.columns() && integral; ++j) {
         if (y[j] <= kTol) continue;
-        if (y[j] < 1.0 - kTol) integral = false;
-        else chosen.push_back(j);
+        if (y[j] < 1.0 - kTol)
+            integral = false;
+        else
+            chosen.push_back(j);
     }
     if (integral) tryForest(forestOf(inst_, master_, chosen));
     if (options_.rounding) tryForest(roundForest(inst_, master_, y));

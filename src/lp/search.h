@@ -14,6 +14,7 @@
 // whose tree-0 edge uses are all 0 or 1 is integral, so the rule is complete.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@
 
 namespace lp {
 
+// LPTRACE set in the environment: the engine's rounds and parts on standard
+// error, for its developers (read once).
+inline bool traceOn() {
+    static const bool on = std::getenv("LPTRACE") != nullptr;
+    return on;
+}
+
 struct LpOptions {
     bool mip = true;         // the 0-1 program over the columns at the root
     bool rounding = true;    // round every LP solution
@@ -36,29 +44,30 @@ struct LpOptions {
     bool acyclic = false;    // acyclic forests only (cycle cuts at every node)
     bool cuts = false;       // clique cuts at the root
     int cutRounds = 20, cutsPerRound = 10;
-    int cliqueSize = 1000; // members at most when a cut is made
+    int cliqueSize = 1000;       // members at most when a cut is made
     int cutPricingBudget = 2000; // runs of the pricing program for the exact search under cuts
-    int strongCandidates = 8; // edges whose children are tried before branching
+    int strongCandidates = 8;    // edges whose children are tried before branching
 };
 
 struct LpResult {
-    bool optimal = false;   // forest has lowerBound blocks
-    bool failed = false;    // the LP library gave up; the bounds are what was proven before
-    bool gaveUp = false;    // maxNodes reached
-    int lowerBound = 1;     // blocks, proven
-    Forest forest;          // the best forest found (upperBound = its size)
-    long rounds = 0;        // master solves
-    long nodes = 0;         // branch-and-price nodes processed
-    int columns = 0;        // columns generated
-    double rootBound = 0;   // the root's proven lower bound on blocks
-    double rootLp = 0;      // the root master's value in blocks when its column generation ended
+    bool optimal = false; // forest has lowerBound blocks
+    bool failed = false;  // the LP library gave up; the bounds are what was proven before
+    bool gaveUp = false;  // maxNodes reached
+    int lowerBound = 1;   // blocks, proven
+    Forest forest;        // the best forest found (upperBound = its size)
+    long rounds = 0;      // master solves
+    long nodes = 0;       // branch-and-price nodes processed
+    int columns = 0;      // columns generated
+    double rootBound = 0; // the root's proven lower bound on blocks
+    double rootLp = 0;    // the root master's value in blocks when its column generation ended
     double lpSeconds = 0, pricingSeconds = 0, packingSeconds = 0;
     int upperBound() const { return static_cast<int>(forest.size()); }
 };
 
 class ForestLpSearch {
 public:
-    ForestLpSearch(const ForestInstance& instance, const LpOptions& options, std::unique_ptr<LpBackend> backend);
+    ForestLpSearch(const ForestInstance& instance, const LpOptions& options,
+                   std::unique_ptr<LpBackend> backend);
 
     // A forest to start from (checked; ignored unless it is one and smaller
     // than the best so far). Its blocks become columns.

@@ -73,16 +73,10 @@ LpResult solvePart(const ForestInstance& instance, const ForestLpConfig& config,
         if (!reduced.empty()) search.offer(reduced);
     }
     result = search.run(deadline);
-    if (getenv("LPDUMP") && !result.optimal) {
-        const std::string file = std::string(getenv("LPDUMP")) + "_" + std::to_string(inst.taxa()) + ".nw";
-        if (FILE* f = fopen(file.c_str(), "w")) {
-            for (int i = 0; i < inst.trees(); ++i) fprintf(f, "%s\n", toNewick(inst, i).c_str());
-            fclose(f);
-        }
-    }
-    if (getenv("LPTRACE"))
-        fprintf(stderr, "part: %d taxa (%d reduced), %d trees: %d..%d, root %.3f, %ld nodes\n", instance.taxa(), inst.taxa(),
-                inst.trees(), result.lowerBound, result.upperBound(), result.rootLp, result.nodes);
+    if (traceOn())
+        fprintf(stderr, "part: %d taxa (%d reduced), %d trees: %d..%d, root %.3f, %ld nodes\n",
+                instance.taxa(), inst.taxa(), inst.trees(), result.lowerBound, result.upperBound(),
+                result.rootLp, result.nodes);
     result.forest = use->expand(result.forest);
     return result;
 }
