@@ -3,6 +3,8 @@
 #include <glpk.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -118,12 +120,27 @@ RhAnswer solveRhModel(const RhModel& m, int timeBound) {
 
 int rhBoundThree(int a, int b, int c) { return std::max({a, b, c, (a + b + c + 1) / 2}); }
 
-int rhBound(const PositionDistances& pos, int r, int timeBound) {
+int rhBound(const PositionDistances& pos, int r, int timeBound, const Deadline* chain) {
     r = std::max(r, 1); // distinct trees never fit in zero slots
     for (;; ++r) {
-        RhAnswer answer = solveRhModel(buildRhModel(pos, r), timeBound);
+        // Each call within the time bound, and within what the whole chain
+        // has left of it.
+        int seconds = timeBound; // 0 or less: no limit
+        bool chainShorter = false;
+        if (chain != nullptr && chain->on()) {
+            const double left = std::chrono::duration<double>(chain->at() - Deadline::Clock::now()).count();
+            if (seconds <= 0 || left < seconds) {
+                seconds = left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+                chainShorter = true;
+            }
+        }
+        RhAnswer answer = chainShorter && seconds == 0 ? RhAnswer::TimedOut
+                                                       : solveRhModel(buildRhModel(pos, r), seconds);
         if (answer == RhAnswer::TimedOut) {
-            out::printf("%d seconds ran out for computing the RH bound\n", timeBound);
+            if (chainShorter)
+                out::printf("The time bound ran out for computing the RH bound; it stays at %d\n", r);
+            else
+                out::printf("%d seconds ran out for computing the RH bound\n", timeBound);
             break;
         }
         if (answer == RhAnswer::Failed) {

@@ -10,6 +10,8 @@
 // can read it without the solver.
 #pragma once
 
+#include "core/deadline.h"
+
 #include <vector>
 
 // pos[i][j], i != j: the pairwise number of the trees at positions i and j.
@@ -48,5 +50,6 @@ int rhBoundThree(int a, int b, int c);
 
 // The attempt loop from r upward, printing a line per infeasible r and one
 // when a call ran out of time; returns the last r tried (every smaller one was
-// proven infeasible or is the caller's own bound).
-int rhBound(const PositionDistances& pos, int r, int timeBound);
+// proven infeasible or is the caller's own bound). chain, when on, is the
+// time the whole lower-bound chain has left: no call outlasts it.
+int rhBound(const PositionDistances& pos, int r, int timeBound, const Deadline* chain = nullptr);

@@ -9,6 +9,7 @@
 #include "bounds/ilp.h"
 #include "bounds/simplegraph.h"
 #include "core/common.h"
+#include "core/deadline.h"
 #include "core/output.h"
 #include "input/loader.h"
 #include "multitree/engine.h"
@@ -126,15 +127,34 @@ int reorder(Context& c, PairStage& s) {
 // does (cherries of distance 3 branch two ways, the first forest ends it);
 // only the level that succeeds is searched again visiting every forest. The
 // forests and the report are those of visiting every forest at every level.
-int maafBound(Context& c, int start, LeastExtraValue& extra) {
-    const int exact = value::fewestAcyclicTrees(c) - 1;
+//
+// A deadline in c (the time bound) stops it: *settled is then false, and
+// the MAAF bound returned is what had been proven (the number, once found,
+// or the least the search had not ruled out, and never below start), the
+// forests weighed so far telling nothing of the least extra value.
+int maafBound(Context& c, int start, LeastExtraValue& extra, bool* settled) {
+    *settled = false;
+    c.provenCurrent = 0;
+    int exact = -1;
+    try {
+        exact = multi::fewestTrees(c, true) - 1;
+    } catch (const DeadlineReached&) {
+        return std::max(start, c.provenCurrent);
+    }
     start = std::max(start, exact);
     c.treeArray.resize(c.numTrees);
     for (int i = 0; i < c.numTrees; ++i) c.treeArray[i] = i;
     c.hq.head[0] = c.hqq[c.numTrees - 1];
     c.hq.head[1] = c.hqq[0];
     const multi::AcyclicForestVisit record = [&](const int* leafSets) { return extra.record(c, leafSets); };
-    return multi::visitAcyclicForests(c, start, exact, record);
+    try {
+        const int bound = multi::visitAcyclicForests(c, start, exact, record);
+        *settled = true;
+        return bound;
+    } catch (const DeadlineReached&) {
+        releaseThreadNodes(); // the abandoned search's records; the input trees are not among them
+        return exact;
+    }
 }
 
 } // namespace
@@ -194,18 +214,29 @@ void lowerBound(Context& c, int noILP, int timeBound) {
 
     // d(i, j) by position
     auto d = [&s](int i, int j) { return s.pairDist[s.swap[i]][s.swap[j]]; };
+    // A positive time bound limits the whole chain after the pairwise
+    // numbers: the MAAF stage and every call of the integer program.
+    Deadline chain;
+    if (noILP == 0 && timeBound > 0) chain.setAfter(timeBound);
     int lb = 0;
     if (c.numTrees > 2) {
         LeastExtraValue least;
-        const int maaf = maafBound(c, s.largest, least);
+        c.deadline = chain;
+        bool settled = false;
+        const int maaf = maafBound(c, s.largest, least, &settled);
+        c.deadline = Deadline{};
         // A search that only ever repaired cyclic forests computed no extra
-        // value; the MAAF bound alone holds.
-        const int extra = least.least == INT_MAX ? 0 : least.least;
+        // value; the MAAF bound alone holds. A stopped one weighed only some
+        // forests: 0 holds.
+        const int extra = !settled || least.least == INT_MAX ? 0 : least.least;
         c.end = nowSeconds();
         out::printf("MAAF bound: %d\n", maaf);
         out::printf("Extra bound: %d\n", extra);
         lb = maaf + extra;
         out::printf("*** rMAAF bound: %d ***\n", lb);
+        if (!settled)
+            out::printf("The time bound ran out in the MAAF stage: these are the bounds it had proven (an Extra "
+                        "bound of 0 always holds).\n");
     } else {
         c.end = nowSeconds();
         out::printf("*** MAAF bound: %d ***\n", s.largest);
@@ -226,7 +257,7 @@ void lowerBound(Context& c, int noILP, int timeBound) {
             for (int i = 0; i < c.numTrees; ++i)
                 for (int j = 0; j < c.numTrees; ++j)
                     if (i != j) pos[i][j] = d(i, j);
-            lb = std::max(lb, rhBound(pos, lb, timeBound));
+            lb = std::max(lb, rhBound(pos, lb, timeBound, &chain));
         }
         out::printf("\n*** Final lower bound: %d ***\n\n", lb);
     }

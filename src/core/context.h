@@ -11,6 +11,7 @@
 #include "core/deadline.h"
 #include "core/job.h"
 #include "core/lca.h"
+#include "core/leafgroups.h"
 #include "core/memo.h"
 #include "core/network.h"
 #include "core/node.h"
@@ -64,6 +65,10 @@ struct Context {
     // at; with three or more trees, the one problem's).
     long long provenFinished = 0;
     int provenCurrent = 0;
+    // A forest that an engine stopped by the time limit had found, as leaf
+    // groups of the run's leaves, when it has one better than the greedy
+    // forest of the report (empty: none).
+    LeafGroups bestForest;
 
     // -MAAF, -MAAFs with network files: every network printed, and the input
     // trees as they were read (the engines reshape theirs).

@@ -17,6 +17,9 @@
 inline volatile std::sig_atomic_t stopRequested = 0;
 
 struct DeadlineReached {};
+// A work budget ran out (see Deadline::setBudget): the search is abandoned so
+// that another engine can take over; not a stop of the run.
+struct BudgetSpent {};
 
 class Deadline {
 public:
@@ -40,7 +43,18 @@ public:
             firstCheck, every);
     }
     bool on() const { return on_; }
+    // A budget of ticks (search nodes), counted whether or not a time limit
+    // is on, after which tick() throws BudgetSpent: the engines give a search
+    // so much work, a figure that does not depend on the machine, before
+    // another engine takes over. Negative: none. It does not make on() true,
+    // so the searches search as they do without it.
+    void setBudget(long long ticks) { budget_ = ticks; }
+    long long budget() const { return budget_; }
+    // Whether a search should tick this at all: a time limit or a budget.
+    bool counting() const { return on_ || budget_ >= 0; }
+    Clock::time_point at() const { return at_; } // meaningful when on()
     void tick() {
+        if (budget_ >= 0 && --budget_ < 0) throw BudgetSpent{};
         if (on_ && --countdown_ <= 0) check();
     }
     // Reads the clock now: for steps that cost far more than a search node.
@@ -61,6 +75,7 @@ private:
     }
 
     bool on_ = false;
+    long long budget_ = -1;
     int countdown_ = kCallsPerCheck;
     int every_ = kCallsPerCheck;
     Clock::time_point at_{};

@@ -23,6 +23,13 @@ struct TreePrep {
     bool active() const { return collapse || root != Root::AsWritten; }
 };
 
+// Which engine finds the numbers and forests that the LP engine can give.
+enum class Engine {
+    Auto,   // the searches first within a fixed work budget, then the LP engine
+    Search, // the branch-and-bound searches alone, as before the LP engine
+    Lp,     // the LP engine first wherever it serves the job
+};
+
 struct RunOptions {
     // -MAF: print a smallest agreement forest without the extra root leaf,
     // one Newick tree per line, as the PACE 2026 challenge defines it.
@@ -43,4 +50,6 @@ struct RunOptions {
     // --soft-polytomies: a vertex with more than two children stands for
     // every way of resolving it, and the answer is the least over them.
     bool softPolytomies = false;
+    // --engine
+    Engine engine = Engine::Auto;
 };

@@ -44,6 +44,13 @@ const FlagRow kRows[] = {
     {"--soft-polytomies", false, [](Job j) { return j != kLB; },
      "-HN, -MAAF, -MAAFs, -rSPRDist, -MAF and -MAFs",
      [](RunOptions& o, const std::string&) { o.softPolytomies = true; }},
+    {"--engine", true, [](Job) { return true; }, "every option",
+     [](RunOptions& o, const std::string& v) {
+         if (v == "auto") o.engine = Engine::Auto;
+         else if (v == "search") o.engine = Engine::Search;
+         else if (v == "lp") o.engine = Engine::Lp;
+         else inputErrorf("--engine takes auto, search or lp, not '%s'.\n", v.c_str());
+     }},
     // -LB has its own time bound (the last argument).
     {"--time-limit", true, [](Job j) { return j != kLB; }, "-HN, -MAAF, -MAAFs, -rSPRDist, -MAF and -MAFs",
      [](RunOptions& o, const std::string& v) {

@@ -35,6 +35,7 @@ const HelpEntry kEntries[] = {
     {kJobs, "-MAF", "", "-rSPRDist and one maximum agreement forest"},
     {kJobs, "-MAFs", "", "-rSPRDist and every maximum agreement forest"},
     {kJobs, "-LB", "", "lower bounds on the reticulations of three or more trees"},
+    {kJobs, "--engine", "E", "which engine answers: auto (default), search or lp"},
     {kInput, "treeFile", "", "two or more trees in Newick, NEXUS or PACE 2026 form"},
     {kInput, "Time_Bound_in_Seconds", "", "-LB: seconds for its integer program (0 or less: none)"},
     {kInput, "--pace", "", "-MAF: a smallest forest as PACE 2026 writes it"},

@@ -2,15 +2,93 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/common.h"
 #include "core/output.h"
 #include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
+#include "lp/from_context.h"
+#include "lp/solver.h"
 #include "value/forest.h"
 
 namespace multi {
+
+namespace {
+
+// How the engines share the trees (--engine auto): the forest value search
+// first with this many search nodes, since it answers trees close to each
+// other and sets of many trees whose forests are nearly all single taxa at
+// once; then the LP engine, whose time grows with the taxa rather than the
+// distance; and the value search without a limit should the LP engine give
+// up after its own number of nodes. Work, not seconds, so a run prints the
+// same on any machine.
+constexpr long long kForestSearchBudget = 3000;
+constexpr long kLpNodes = 20000;
+// Acyclic forests: the LP bound is weaker there and the search stronger, so
+// the search gets more and the LP engine less before the search runs on.
+constexpr long long kAcyclicSearchBudget = 100000;
+constexpr long kLpAcyclicNodes = 1000;
+// The pricing of three or more trees keeps tables of pairs of taxa.
+constexpr int kLpMaxTaxa = 3000;
+
+bool rootLeafAttached(const Context& c) {
+    const nodeType* r = c.hqq[0];
+    return (r->left != nullptr && r->left->id == c.leaves) || (r->right != nullptr && r->right->id == c.leaves);
+}
+
+// The LP engine on the run's trees; true when it settled them, with the
+// number of trees in *trees and the forest, as leaf groups, in *forest.
+bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
+    if (c.leaves - 1 > kLpMaxTaxa) return false;
+    const bool rootLeaf = rootLeafAttached(c);
+    const lp::ForestInstance inst = lp::instanceOfRun(c, rootLeaf);
+    lp::ForestLpConfig config;
+    config.search.acyclic = acyclic;
+    if (c.options.engine == Engine::Auto) config.search.maxNodes = acyclic ? kLpAcyclicNodes : kLpNodes;
+    const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
+    c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
+    auto groups = [&](LeafGroups& out) {
+        out.clear();
+        for (const std::vector<int>& b : r.forest) {
+            std::vector<int>& g = out.emplace_back();
+            for (int t : b) g.push_back(t + 1); // taxon t is leaf t + 1, the root leaf last
+        }
+    };
+    if (!r.optimal) {
+        // Its forest may still serve the report of a run stopped later
+        // (without the root leaf for the PACE form, whose report wants it so).
+        if (c.bestForest.empty() || r.forest.size() < c.bestForest.size()) groups(c.bestForest);
+        if (c.deadline.expired()) throw DeadlineReached{};
+        return false;
+    }
+    *trees = r.upperBound();
+    if (forest != nullptr) groups(*forest);
+    return true;
+}
+
+} // namespace
+
+int fewestTrees(Context& c, bool acyclic, LeafGroups* forest) {
+    auto search = [&] { return acyclic ? value::fewestAcyclicTrees(c) : value::fewestTrees(c, forest); };
+    const Engine e = c.options.engine;
+    if (e == Engine::Search) return search();
+    if (e == Engine::Auto) {
+        const long long saved = c.deadline.budget();
+        c.deadline.setBudget(acyclic ? kAcyclicSearchBudget : kForestSearchBudget);
+        try {
+            const int m = search();
+            c.deadline.setBudget(saved);
+            return m;
+        } catch (const BudgetSpent&) {
+            c.deadline.setBudget(saved);
+        }
+    }
+    int m = 0;
+    if (lpFewest(c, acyclic, &m, forest)) return m;
+    return search();
+}
 
 namespace {
 
@@ -55,7 +133,7 @@ void provingBounds(Search& s, Run run) {
 // number (plain or acyclic): the first forest met is the one deepening from
 // 0 meets. Returns the bound that succeeded.
 int deepen(Context& c, Job job) {
-    const int start = (isAcyclicJob(job) ? value::fewestAcyclicTrees(c) : value::fewestTrees(c)) - 1;
+    const int start = fewestTrees(c, isAcyclicJob(job)) - 1;
     Search s(c);
     provingBounds(s, [&] {
         headPairType hp = firstPair(s, job);
@@ -75,11 +153,11 @@ int deepen(Context& c, Job job) {
 
 void forMultiTrees(Context& c) {
     if (c.job == kRSPRDist) {
-        out::printf("size of an MAF: %d\n", value::fewestTrees(c) - 1);
+        out::printf("size of an MAF: %d\n", fewestTrees(c, false) - 1);
         return;
     }
     if (c.job == kHN) {
-        out::printf("size of an MAAF: %d\n", value::fewestAcyclicTrees(c) - 1);
+        out::printf("size of an MAAF: %d\n", fewestTrees(c, true) - 1);
         return;
     }
     const int after = deepen(c, c.job);
@@ -88,7 +166,7 @@ void forMultiTrees(Context& c) {
 
 LeafGroups mafForest(Context& c) {
     LeafGroups forest;
-    value::fewestTrees(c, &forest);
+    fewestTrees(c, false, &forest);
     return forest;
 }
 

@@ -16,6 +16,14 @@ namespace multi {
 // c.provenCurrent raised to what the deepening had proven (its bound).
 void forMultiTrees(Context& c);
 
+// The fewest trees of an agreement forest of the run's trees (acyclic: of
+// an acyclic one), with their root leaf or without it once detached, by the
+// engines --engine names (the searches within a work budget, the LP engine,
+// the searches unbounded), and one such forest when asked (not for
+// acyclic). A deadline in c stops it as it stops the searches, with
+// c.provenCurrent raised to what was proven (trees less one).
+int fewestTrees(Context& c, bool acyclic, LeafGroups* forest = nullptr);
+
 // One smallest agreement forest of the trees (two or more, with or without
 // their root leaf), printing nothing, as leaf groups: from the forest
 // search, not the forest -MAF prints.

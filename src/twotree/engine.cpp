@@ -1,10 +1,14 @@
 #include "twotree/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "core/common.h"
+#include "core/leafgroups.h"
 #include "core/output.h"
+#include "lp/from_context.h"
+#include "lp/solver.h"
 #include "twotree/cluster.h"
 #include "twotree/maaf.h"
 #include "twotree/maf.h"
@@ -16,10 +20,163 @@ namespace twotree {
 namespace {
 // No pair needs more cuts than it has leaves.
 constexpr int kNoCap = 1 << 29;
+
+// How the engines share a pair (--engine auto): the pair search first, with
+// this many search nodes (a few milliseconds: a node of a far pair costs tens
+// of microseconds), since it answers
+// pairs a few moves apart at once; then the LP engine, whose time grows with
+// the taxa rather than the distance; and the pair search without a limit if
+// the LP engine gives up after its own number of nodes. Budgets count work,
+// not seconds, so a run prints the same on any machine.
+constexpr long long kPairSearchBudget = 2000;
+constexpr long kLpNodes = 20000;
+// Acyclic forests: the LP bound is weaker, and the levels it proves empty
+// are what the deepening then skips.
+constexpr long kLpAcyclicNodes = 2000;
+// The LP engine's pricing keeps a byte per pair of inner vertices.
+constexpr int kLpMaxTaxa = 6000;
+
+// The number of a pair and, when the LP engine found it, its forest as leaf
+// groups of the pair's side-2 leaf ids.
+struct PairAnswer {
+    int value = -1; // cuts; -1: no engine here takes the pair (the general search must)
+    bool byLp = false;
+    LeafGroups forest;
+};
+
+// Blocks of pair taxa as groups of the run's leaves: ids[t] is the vertex of
+// the second input tree that taxon t stands for.
+LeafGroups taxaOf(const Context& c, const std::vector<std::vector<int>>& blocks, const std::vector<int>& ids) {
+    LeafGroups out;
+    for (const std::vector<int>& b : blocks) {
+        std::vector<int>& g = out.emplace_back();
+        std::vector<const nodeType*> todo;
+        for (int t : b) todo.push_back(c.direct[1][ids[t] - 1]);
+        while (!todo.empty()) {
+            const nodeType* v = todo.back();
+            todo.pop_back();
+            if (isLeaf(v)) g.push_back(v->id);
+            else {
+                todo.push_back(v->left);
+                todo.push_back(v->right);
+            }
+        }
+    }
+    return out;
+}
+
+// The LP engine on the pair; false when it did not settle it (too large, or
+// it gave up), with c.provenCurrent raised to what it proved. A run's time
+// limit stops it as it stops the searches.
+bool lpPair(Context& c, const headPairType& pair, bool acyclic, PairAnswer& a) {
+    if (numLeafDesc(pair.head[0]) > kLpMaxTaxa) return false;
+    std::vector<int> ids;
+    const lp::ForestInstance inst = lp::instanceOfPair(pair, &ids);
+    lp::ForestLpConfig config;
+    config.search.acyclic = acyclic;
+    if (c.options.engine == Engine::Auto) config.search.maxNodes = acyclic ? kLpAcyclicNodes : kLpNodes;
+    const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
+    c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
+    if (!r.optimal) {
+        // The run's one problem (the forest jobs): its forest may serve the
+        // report of a run stopped later, each pair leaf as the taxa below the
+        // vertex it stands for.
+        if (!acyclic) c.bestForest = taxaOf(c, r.forest, ids);
+        if (c.deadline.expired()) throw DeadlineReached{};
+        return false;
+    }
+    a.value = r.upperBound() - 1;
+    a.byLp = true;
+    a.forest.clear();
+    for (const std::vector<int>& b : r.forest) {
+        std::vector<int>& g = a.forest.emplace_back();
+        for (int t : b) g.push_back(ids[t]);
+    }
+    return true;
+}
+
+// The rSPR distance of a pair by the engines --engine names; forest, when
+// given, receives the pair search's forest when that search answers.
+PairAnswer pairNumber(Context& c, headPairType* hpp, value::PairForest* forest = nullptr) {
+    PairAnswer a;
+    const Engine e = c.options.engine;
+    if (e != Engine::Lp) {
+        const long long saved = c.deadline.budget();
+        c.deadline.setBudget(e == Engine::Search ? -1 : kPairSearchBudget);
+        try {
+            a.value = value::pairValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, forest);
+            c.deadline.setBudget(saved);
+            if (a.value >= 0 || e == Engine::Search) return a;
+        } catch (const BudgetSpent&) {
+            c.deadline.setBudget(saved);
+        }
+    }
+    if (lpPair(c, *hpp, false, a)) return a;
+    a.value = value::pairValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, forest);
+    return a;
+}
+
+// The hybridization number of a problem pair by the LP engine (acyclic
+// forests), or -1 when it did not settle it; *lower is raised to what it
+// proved. Not asked under --engine search.
+int lpHybridization(Context& c, const headPairType& pair, int* lower) {
+    if (c.options.engine == Engine::Search) return -1;
+    PairAnswer a;
+    const int before = c.provenCurrent;
+    const bool settled = lpPair(c, pair, true, a);
+    *lower = std::max(*lower, c.provenCurrent);
+    c.provenCurrent = before;
+    return settled ? a.value : -1;
+}
+
+// Records a forest of the LP engine (blocks of side-2 leaf ids) as the
+// problem's one forest: each block by its root in the second input tree.
+// The record is checked against the forest it stands for: cutting the tree
+// above every root must give back each block's taxa.
+void recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
+    std::vector<nodeType*> roots;
+    for (const std::vector<int>& g : forest) {
+        nodeType* r = c.lca.lca_f(1, g[0], g[0]);
+        for (int id : g) r = c.lca.lca_f(1, r->id, id);
+        roots.push_back(r);
+    }
+    // Block of every taxon as the forest says (each vertex stands for the
+    // taxa below it), and as cutting above the roots gives it.
+    std::vector<int> want(c.leaves + 1, -1), got(c.leaves + 1, -1), blockAt(c.total + 1, -1);
+    std::vector<std::pair<const nodeType*, int>> todo;
+    for (size_t b = 0; b < forest.size(); ++b) {
+        blockAt[roots[b]->id] = static_cast<int>(b);
+        for (int id : forest[b]) todo.push_back({c.direct[1][id - 1], static_cast<int>(b)});
+    }
+    while (!todo.empty()) {
+        auto [v, b] = todo.back();
+        todo.pop_back();
+        if (isLeaf(v)) want[v->id] = b;
+        else {
+            todo.push_back({v->left, b});
+            todo.push_back({v->right, b});
+        }
+    }
+    todo.push_back({c.hq.head[1], -1});
+    while (!todo.empty()) {
+        auto [v, b] = todo.back();
+        todo.pop_back();
+        if (blockAt[v->id] >= 0) b = blockAt[v->id];
+        if (isLeaf(v)) got[v->id] = b;
+        else {
+            todo.push_back({v->left, b});
+            todo.push_back({v->right, b});
+        }
+    }
+    for (int id = 1; id <= c.leaves; ++id)
+        if (want[id] != got[id] || want[id] < 0) internalStop("The LP engine's forest was recorded wrong.");
+    recordRoots(probP, roots.data(), static_cast<int>(roots.size()), static_cast<int>(roots.size()) - 1);
+}
+
 } // namespace
 
 int rSPRDist(Context& c, headPairType* hpp, int* intArray) {
-    const int d = value::pairValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent);
+    const int d = pairNumber(c, hpp).value;
     if (d >= 0) return d;
     int bound = 0;
     while (rSPRDist2(c, hpp, bound, intArray) != 1) c.provenCurrent = ++bound;
@@ -52,6 +209,12 @@ int hybNumber(Context& c, headPairType* hpp, int* intArray, bool* distanceLine) 
         *distanceLine = false;
     }
     const int first = bound;
+    // The LP engine first; the levels it proves empty need no search.
+    int lower = bound;
+    const int h = lpHybridization(c, *hpp, &lower);
+    if (h >= 0) return h;
+    bound = lower;
+    c.provenCurrent = std::max(c.provenCurrent, bound);
     while (hybNumber2(c, hpp, bound, intArray, bound > first) != 1) c.provenCurrent = ++bound;
     return bound;
 }
@@ -109,20 +272,42 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     value::PairForest forest;
     bool haveForest = false;
     if (job == kMAF) {
-        const int d =
-            value::pairValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, &forest);
-        haveForest = d >= 0;
-        if (d > 0) gBound = d;
+        const PairAnswer a = pairNumber(c, &probP->nodePair, &forest);
+        if (a.byLp) {
+            // The LP engine's forest is the one printed (see docs/algorithms.md).
+            recordLpForest(c, probP, a.forest);
+            probP->hybNum = a.value;
+            return;
+        }
+        haveForest = a.value >= 0;
+        if (a.value > 0) gBound = a.value;
     }
     nodeType* isolated = nullptr;
     int found = 0;
     c.provenCurrent = gBound;
     const int first = gBound;
+    if (isAcyclicJob(job) && job != kMAAFs) {
+        // The LP engine first. The levels it proves empty are printed as the
+        // deepening prints them, without a search; with the number known,
+        // -HN is done and -MAAF searches that level alone, as the deepening
+        // would when it got there (so it meets the same forest).
+        int lower = gBound;
+        const int h = lpHybridization(c, probP->nodePair, &lower);
+        if (h >= 0) lower = h;
+        for (; gBound < lower; c.provenCurrent = ++gBound)
+            if (report && numberOnly(job)) out::printf("%d ", gBound);
+        if (h >= 0 && job == kHN) {
+            if (report) {
+                out::printf("%d ", h);
+                out::flush();
+            }
+            probP->hybNum = h;
+            return;
+        }
+    }
     // rSPRDist: the value search finds the number once; the deepening
     // below then only reports the bounds it passes.
-    int value = job == kRSPRDist
-                    ? value::pairValue(&probP->nodePair, kNoCap, nullptr, &c.deadline, &c.provenCurrent)
-                    : -1;
+    int value = job == kRSPRDist ? pairNumber(c, &probP->nodePair).value : -1;
     do {
         if (report && numberOnly(job)) out::printf("%d ", gBound);
         if (isAcyclicJob(job))

@@ -111,7 +111,7 @@ private:
     int emitRestricted(const F& f, int v, int j);
     // The run's deadline for the pair searches, when one is set (a set one
     // makes them deepen one step at a time).
-    Deadline* deadline() const { return c_.deadline.on() ? &c_.deadline : nullptr; }
+    Deadline* deadline() const { return c_.deadline.counting() ? &c_.deadline : nullptr; }
 
     // Pieces and common clusters solved apart (forest_split.cpp).
     int findPieces(State& s);

@@ -92,10 +92,26 @@ TEST(TimeLimit, StoppedRunsBoundTheAnswerAndPrintAValidForest) {
             const oracle::ToolOutput out = oracle::runTool(VORNIX_EXE, option + " --time-limit 1e-9", trees);
             const std::string shown = option + " on " + joined(trees) + out.text;
             ASSERT_EQ(out.status, 0) << shown;
-            // A limit already past stops the run at its first search node.
-            ASSERT_NE(out.text.find("\nStopped at the time limit.\n"), std::string::npos) << shown;
             const bool acyclic = option == "HN" || option == "MAAF" || option == "MAAFs";
             const int answer = acyclic ? best.hybridizationNumber : best.rsprDistance;
+            // Bounds that meet at once (a greedy forest that is optimal) give
+            // the answer as a finished run prints it.
+            if (out.text.find("\nStopped at the time limit, but the bounds meet: the answer is proven.\n") !=
+                std::string::npos) {
+                EXPECT_NE(option, "MAFs");
+                EXPECT_NE(option, "MAAFs");
+                const std::string line = std::string("*** ") + (acyclic ? "Hybridization number: " : "rSPR distance: ") +
+                                         std::to_string(answer) + " ***";
+                EXPECT_NE(out.text.find(line), std::string::npos) << shown;
+                EXPECT_TRUE(out.endsWithElapsed) << shown;
+                if (option == "MAF" || option == "MAAF") {
+                    ASSERT_EQ(out.solutions.size(), 1u) << shown;
+                    EXPECT_EQ(p.agreementForestError(named(p, out.solutions[0].groups)), "") << shown;
+                }
+                continue;
+            }
+            // A limit already past stops the run at its first search node.
+            ASSERT_NE(out.text.find("\nStopped at the time limit.\n"), std::string::npos) << shown;
             const int lower = numberAfter(out, "Lower bound: "), upper = numberAfter(out, "Upper bound: ");
             EXPECT_GE(lower, 0) << shown;
             EXPECT_LE(lower, answer) << shown;

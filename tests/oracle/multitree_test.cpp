@@ -407,6 +407,16 @@ TEST(MultiRunPace, AgreesWithBruteForce) { oracle::runAll("MAF --pace", cases(),
 INSTANTIATE_TEST_SUITE_P(Options, MultiRun, ::testing::ValuesIn(oracle::kOptions),
                          [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
+// The LP engine forced on, for every job it serves.
+const char* const kLpOptions[] = {"rSPRDist --engine lp", "MAF --engine lp", "MAFs --engine lp",
+                                  "HN --engine lp",       "MAAF --engine lp", "MAAFs --engine lp"};
+INSTANTIATE_TEST_SUITE_P(LpEngine, MultiRun, ::testing::ValuesIn(kLpOptions),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find(' '));
+                         });
+TEST(MultiRunPace, LpEngineAgreesWithBruteForce) { oracle::runAll("MAF --pace --engine lp", cases(), expected()); }
+
 // The smallest inputs on which the tool once disagreed with the brute force,
 // run with every option; each is named for what it shows.
 const Fixed kSmallestFaults[] = {

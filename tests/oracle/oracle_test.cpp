@@ -291,6 +291,18 @@ TEST(OracleRunPace, AgreesWithBruteForce) { oracle::runAll("MAF --pace", cases()
 INSTANTIATE_TEST_SUITE_P(Options, OracleRun, ::testing::ValuesIn(oracle::kOptions),
                          [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
+// The LP engine forced on, for every job it serves.
+const char* const kLpOptions[] = {"rSPRDist --engine lp", "MAF --engine lp", "MAFs --engine lp",
+                                  "HN --engine lp",       "MAAF --engine lp", "MAAFs --engine lp"};
+INSTANTIATE_TEST_SUITE_P(LpEngine, OracleRun, ::testing::ValuesIn(kLpOptions),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find(' '));
+                         });
+TEST(OracleRunPace, LpEngineAgreesWithBruteForce) {
+    oracle::runAll("MAF --pace --engine lp", cases(), expected());
+}
+
 // ---- the run checks on made-up output, so a wrong answer is known to be caught
 
 std::string solutionBlock(int n, const std::string& leafSets, const std::string& network) {

@@ -325,7 +325,8 @@ std::string report(const std::string& option, const randtree::Case& c, const Too
     return r + "  output ends:\n" + tail(out.text, 6);
 }
 
-RunCheck checkFor(const std::string& option, RunStats* stats) {
+RunCheck checkFor(const std::string& spelled, RunStats* stats) {
+    const std::string option = spelled.substr(0, spelled.find(' ')); // the flags after it check alike
     if (option == "rSPRDist")
         return [](const ToolOutput& out, const randtree::Case&, const Expected& e) {
             return checkDistance(out, e);
@@ -374,7 +375,7 @@ void runAll(const std::string& option, const std::vector<randtree::Case>& cases,
         }
     }
     std::printf("[ oracle ] -%s: %zu cases run, %zu failing\n", option.c_str(), ran, failing);
-    if (option == "MAAFs") {
+    if (option.rfind("MAAFs", 0) == 0) {
         // Splitting at common clusters may drop MAAFs that cross a cluster,
         // so fewer than all is reported, not failed.
         std::printf(
