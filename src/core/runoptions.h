@@ -52,4 +52,7 @@ struct RunOptions {
     bool softPolytomies = false;
     // --engine
     Engine engine = Engine::Auto;
+    // --max-solutions: -MAFs and -MAAFs list at most this many forests, then
+    // one line says the list was cut (0: every forest).
+    int maxSolutions = 0;
 };
