@@ -222,6 +222,15 @@ std::vector<std::string> networkFlags(const py::object& networkOut, const py::ob
     return f;
 }
 
+// max_solutions as --max-solutions; the command line judges it (and the
+// job: a single forest takes no such flag).
+std::vector<std::string> listFlags(const py::object& maxSolutions) {
+    if (maxSolutions.is_none()) return {};
+    if (!py::isinstance<py::int_>(maxSolutions) || py::isinstance<py::bool_>(maxSolutions))
+        throw py::type_error("max_solutions: a whole number");
+    return {"--max-solutions", py::str(maxSolutions)};
+}
+
 // ------------------------------------------------------------ pairs
 
 // One item of a collection: Newick text, or a file, a directory or @LIST.
@@ -445,25 +454,33 @@ PYBIND11_MODULE(vornix, m) {
     m.def(
         "maf",
         [](const py::object& trees, bool all, const py::object& timeLimit, bool soft,
-           const py::object& collapse, const py::object& root, const py::object& engine) {
-            return runJob(all ? "MAFs" : "MAF", trees, flagsOf(timeLimit, soft, collapse, root, engine), {});
+           const py::object& collapse, const py::object& root, const py::object& engine,
+           const py::object& maxSolutions) {
+            return runJob(all ? "MAFs" : "MAF", trees, flagsOf(timeLimit, soft, collapse, root, engine),
+                          listFlags(maxSolutions));
         },
         py::arg("trees"), py::kw_only(), py::arg("all") = false, common("time_limit"),
         py::arg("soft_polytomies") = false, common("collapse_support"), common("root"), common("engine"),
-        "One maximum agreement forest (all=True: every one): the report of -MAF (-MAFs), with 'value' "
-        "and 'forests'.");
+        common("max_solutions"),
+        "One maximum agreement forest (all=True: every one, or the first max_solutions): the report of "
+        "-MAF (-MAFs), with 'value' and 'forests'.");
     m.def(
         "maaf",
         [](const py::object& trees, bool all, const py::object& timeLimit, bool soft,
            const py::object& collapse, const py::object& root, const py::object& networkOut,
-           const py::object& draw, const py::object& certificate, bool binary, const py::object& engine) {
+           const py::object& draw, const py::object& certificate, bool binary, const py::object& engine,
+           const py::object& maxSolutions) {
+            std::vector<std::string> extra = networkFlags(networkOut, draw, certificate, binary);
+            for (std::string& f : listFlags(maxSolutions)) extra.push_back(std::move(f));
             return runJob(all ? "MAAFs" : "MAAF", trees, flagsOf(timeLimit, soft, collapse, root, engine),
-                          networkFlags(networkOut, draw, certificate, binary));
+                          extra);
         },
         py::arg("trees"), py::kw_only(), py::arg("all") = false, common("time_limit"),
         py::arg("soft_polytomies") = false, common("collapse_support"), common("root"), common("network_out"),
         common("draw"), common("certificate"), py::arg("binary_reticulations") = false, common("engine"),
-        "One maximum acyclic agreement forest (all=True: every one) with its network: the report of "
+        common("max_solutions"),
+        "One maximum acyclic agreement forest (all=True: every one, or the first max_solutions) with its "
+        "network: the report of "
         "-MAAF (-MAAFs), with 'value', 'forests' and 'networks' (extended Newick).");
     m.def(
         "lower_bounds",
@@ -471,7 +488,8 @@ PYBIND11_MODULE(vornix, m) {
            const py::object& root, const py::object& engine) {
             return runJob("LB", trees, flagsOf(py::none(), false, collapse, root, engine), {}, timeBound);
         },
-        py::arg("trees"), py::kw_only(), common("time_bound"), common("collapse_support"), common("root"), common("engine"),
+        py::arg("trees"), py::kw_only(), common("time_bound"), common("collapse_support"), common("root"),
+        common("engine"),
         "The lower bounds of -LB: the report, its chain in 'lower_bounds'. time_bound: whole seconds for "
         "each call of the integer program (0 or less: none).");
     m.def(

@@ -50,6 +50,8 @@ struct RunReport {
     std::vector<std::string> networks;
     // --soft-polytomies: per forest, the binary resolutions printed after it.
     std::vector<std::vector<std::string>> resolutions;
+    // --max-solutions: the N of a list cut after N blocks (-1: not cut).
+    int listCutAt = -1;
     // --root best: the second tree as rooted for the least value.
     std::string rootedSecond;
     // Warnings of the tree reader that the run printed before its report.

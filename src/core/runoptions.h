@@ -54,4 +54,7 @@ struct RunOptions {
     Engine engine = Engine::Auto;
     // --json: the report as one JSON object in place of its text.
     bool json = false;
+    // --max-solutions: -MAFs and -MAAFs list at most this many forests, then
+    // one line says the list was cut (0: every forest).
+    int maxSolutions = 0;
 };

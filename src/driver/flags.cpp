@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "batch/options.h"
@@ -24,6 +25,19 @@ struct FlagRow {
 };
 
 bool maaf(Job j) { return j == kMAAF || j == kMAAFs; }
+
+// A whole number from 1 to INT_MAX, digits only.
+bool countFromText(const std::string& text, int* out) {
+    if (text.empty() || text.size() > 10) return false;
+    long long v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        v = v * 10 + (ch - '0');
+    }
+    if (v < 1 || v > INT_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
 
 const FlagRow kRows[] = {
     {"--pace", false, [](Job j) { return j == kMAF; }, "-MAF",
@@ -50,6 +64,12 @@ const FlagRow kRows[] = {
          else if (v == "search") o.engine = Engine::Search;
          else if (v == "lp") o.engine = Engine::Lp;
          else inputErrorf("--engine takes auto, search or lp, not '%s'.\n", v.c_str());
+     }},
+    {"--max-solutions", true, enumeratesAll, "-MAFs and -MAAFs",
+     [](RunOptions& o, const std::string& v) {
+         if (!countFromText(v, &o.maxSolutions))
+             inputErrorf("--max-solutions takes a whole number from 1 to %d, not '%s'.\n", INT_MAX,
+                         v.c_str());
      }},
     // -LB has its own time bound (the last argument).
     // The report as one JSON object (driver/report.h reads it off the run).

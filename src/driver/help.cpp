@@ -25,6 +25,7 @@ constexpr const char* kGeneTrees = "Gene trees (every job, and the batch mode)";
 constexpr const char* kNetworks = "Networks (-MAAF and -MAAFs)";
 constexpr const char* kBatch = "Batch (-rSPRDist and -HN on collections of gene trees)";
 constexpr const char* kStopping = "Stopping";
+constexpr const char* kLists = "Lists (-MAFs and -MAAFs)";
 constexpr const char* kAbout = "About";
 
 const HelpEntry kEntries[] = {
@@ -54,6 +55,7 @@ const HelpEntry kEntries[] = {
     {kBatch, "--jobs", "N", "N threads (default: every core the run may use)"},
     {kBatch, "--shard", "K/M", "only slice K of M of the pairs"},
     {kStopping, "--time-limit", "S", "stop after S seconds with the bounds proven (batch: each pair)"},
+    {kLists, "--max-solutions", "N", "at most N forests, then a line that says the list was cut"},
     {kAbout, "--help", "", "this text"},
     {kAbout, "-h", "", "this text"},
     {kAbout, "--version", "", "the version"},

@@ -137,6 +137,7 @@ Json reportJson(const Context& c, double seconds) {
         for (const std::string& n : r.networks) networks.push(Json::string(n + ";"));
         j.set("networks", std::move(networks));
     }
+    if (r.listCutAt > 0) j.set("list_cut_at", Json::integer(r.listCutAt));
     if (!r.resolutions.empty()) {
         Json all = Json::array();
         for (const std::vector<std::string>& trees : r.resolutions) all.push(Json::strings(trees));

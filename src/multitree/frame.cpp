@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/listcut.h"
 #include "core/output.h"
 #include "multitree/approx.h"
 #include "multitree/maaf.h"
@@ -128,6 +129,13 @@ bool exploredBefore(Search& s, headPairType* hpp) {
         s.switchSeen.insert(std::move(key));
     }
     return false;
+}
+
+bool listCutHere(Search& s) {
+    if (!listIsFull(s.c.options, s.solution - 1)) return false;
+    if (!s.stop) printListCut(s.c.options, s.c.report);
+    s.stop = true;
+    return true;
 }
 
 void startSolution(const Search& s) {

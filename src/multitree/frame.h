@@ -78,6 +78,11 @@ struct NodeCopies {
     }
 };
 
+// Whether the forest at hand, a new one of an enumerating job, is one more
+// than --max-solutions lets the list hold: the list is then cut (its line
+// printed once) and the search stops.
+bool listCutHere(Search& s);
+
 // "\n********** Start of Solution %d *********\n" and its closing line.
 void startSolution(const Search& s);
 void endSolution(Search& s);

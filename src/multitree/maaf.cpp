@@ -49,6 +49,7 @@ void reportIsolatedForest(Search& s) {
     firstSuccess(s);
     if (s.job == kHN) return;
     if (enumeratesAll(s.job) && !multi::rememberForest(s)) return;
+    if (multi::listCutHere(s)) return;
     multi::startSolution(s);
     out::printf("\nThe leaf sets of the trees in an MAAF are:\n");
     multi::printLeafSets(s);
@@ -79,6 +80,7 @@ bool reportSplitForest(Search& s, nodeType*** m, int size) {
     if (enumeratesAll(s.job)) {
         findClusters2(c, m[0], size, a);
         if (!multi::rememberForest(s)) return true;
+        if (multi::listCutHere(s)) return false;
     }
     findClusters2(c, m[0], size, a);
     multi::startSolution(s);

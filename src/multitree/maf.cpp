@@ -10,7 +10,7 @@ namespace multi {
 
 namespace {
 
-bool stopNow(const Search& s) { return stopsAtFirst(s.job) && s.found != 0; }
+bool stopNow(const Search& s) { return (stopsAtFirst(s.job) || s.stop) && s.found != 0; }
 
 void pruneAndRecurse(Search& s, headPairType& hp, int b) {
     if (multi::pruningTestPasses(s, hp, b) && b >= 0 && !stopNow(s)) distanceMaf(s, &hp, b);
@@ -27,6 +27,7 @@ void reportForest(Search& s) {
     }
     if (s.job == kRSPRDist) return;
     if (enumeratesAll(s.job) && !multi::rememberForest(s)) return;
+    if (multi::listCutHere(s)) return;
     multi::startSolution(s);
     out::printf("\nThe leaf sets of the trees in an MAF are:\n");
     multi::printLeafSets(s);

@@ -39,8 +39,9 @@ struct Search {
     // HN search that tests a level and then the MAAFs search that visits
     // every forest of it.
     Job job = kHN;
-    // Set once the visitor has learnt all it can: the search then stops at
-    // its success as a single-answer one.
+    // Set once the visitor has learnt all it can, or once a list cut by
+    // --max-solutions is full: the search then stops at its success as a
+    // single-answer one.
     bool stop = false;
     int gBound = 0;               // bound of the current deepening step
     int found = 0;                // set by a search that succeeds within the bound

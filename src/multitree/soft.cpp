@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/fatal.h"
+#include "core/listcut.h"
 #include "core/output.h"
 #include "core/sortall.h"
 #include "input/loader.h"
@@ -86,11 +87,11 @@ int fewestBlocks(Context& c, const std::vector<PolyTree>& trees, bool progress, 
     }
 }
 
-// Every forest of exactly k blocks, acyclic ones only when asked; with
-// first, the search stops at the first. k is at most the fewest blocks of an
-// (acyclic) forest, so none smaller exists.
+// Every forest of exactly k blocks, acyclic ones only when asked; the search
+// stops once it has `most` of them (0: none is left out). k is at most the
+// fewest blocks of an (acyclic) forest, so none smaller exists.
 std::vector<Blocks> forestsOf(Context& c, const std::vector<PolyTree>& trees, int k, bool acyclic,
-                              bool first) {
+                              size_t most) {
     SoftValueSolver s(searchOrder(trees), deadlineOf(c), nullptr);
     std::vector<Blocks> out;
     std::set<Blocks> seen;
@@ -99,7 +100,7 @@ std::vector<Blocks> forestsOf(Context& c, const std::vector<PolyTree>& trees, in
             if (static_cast<int>(b.size()) != k) continue;
             if (!seen.insert(b).second) continue;
             out.push_back(std::move(b));
-            if (first) return true;
+            if (out.size() == most) return true;
         }
         return false;
     });
@@ -108,8 +109,8 @@ std::vector<Blocks> forestsOf(Context& c, const std::vector<PolyTree>& trees, in
 
 // The fewest blocks of an acyclic forest, deepening from fromBlocks (the
 // fewest of any forest); progress as for fewestBlocks. forests gets the
-// acyclic forests of that size (only the first unless all).
-int fewestAcyclic(Context& c, const std::vector<PolyTree>& trees, int fromBlocks, bool progress, bool all,
+// acyclic forests of that size, at most `most` of them (0: all).
+int fewestAcyclic(Context& c, const std::vector<PolyTree>& trees, int fromBlocks, bool progress, size_t most,
                   std::vector<Blocks>* forests) {
     for (int k = fromBlocks;; ++k) {
         c.provenCurrent = k - 1;
@@ -117,7 +118,7 @@ int fewestAcyclic(Context& c, const std::vector<PolyTree>& trees, int fromBlocks
             out::printf("%d ", k - 1);
             out::flush();
         }
-        std::vector<Blocks> found = forestsOf(c, trees, k, true, !all);
+        std::vector<Blocks> found = forestsOf(c, trees, k, true, most);
         if (!found.empty()) {
             if (forests != nullptr) *forests = std::move(found);
             return k;
@@ -208,10 +209,23 @@ void printSolution(Context& c, const std::vector<PolyTree>& trees, const Blocks&
     out::printf("********** End of Solution %d **********\n\n", number);
 }
 
+// The forests a list of three or more trees needs: with --max-solutions N,
+// N + 1, the last only to tell whether the list is cut (0: all). Two trees
+// print the number of the whole list first, so they find every forest.
+size_t listLimit(const Context& c) {
+    return c.options.maxSolutions > 0 ? static_cast<size_t>(c.options.maxSolutions) + 1 : 0;
+}
+
 void printSolutions(Context& c, const std::vector<PolyTree>& trees, const std::vector<Blocks>& forests,
                     bool acyclic) {
     int number = 1;
-    for (const Blocks& b : forests) printSolution(c, trees, b, acyclic, number++);
+    for (const Blocks& b : forests) {
+        if (listIsFull(c.options, number - 1)) {
+            printListCut(c.options, c.report);
+            return;
+        }
+        printSolution(c, trees, b, acyclic, number++);
+    }
 }
 
 // ---- Clusters common to every tree, solved apart (the numbers only).
@@ -435,7 +449,7 @@ Blocks acyclicForest(Context& c, const Part& p, bool report, int& number) {
     }
     const int blocks = partValueBlocks(c, p, report, number);
     std::vector<Blocks> forests;
-    const int h = fewestAcyclic(c, p.trees, blocks, false, false, &forests) - 1;
+    const int h = fewestAcyclic(c, p.trees, blocks, false, 1, &forests) - 1;
     c.provenFinished += h;
     c.provenCurrent = 0;
     Blocks out;
@@ -487,7 +501,7 @@ int acyclicNumber(Context& c, const Part& p, bool report, int& number) {
         }
         if (report) out::printf("%d ", h);
     } else {
-        h = fewestAcyclic(c, p.trees, blocks, report, false, nullptr) - 1;
+        h = fewestAcyclic(c, p.trees, blocks, report, 1, nullptr) - 1;
     }
     c.provenFinished += h;
     c.provenCurrent = 0;
@@ -554,7 +568,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
             canonical(one);
             printSolution(c, trees, one, false, 1);
         } else if (job == kMAFs) {
-            const std::vector<Blocks> all = forestsOf(c, trees, blocks, false, false);
+            const std::vector<Blocks> all = forestsOf(c, trees, blocks, false, 0);
             out::printf("Number of solutions: %zu\n", all.size());
             printSolutions(c, trees, all, false);
         }
@@ -567,7 +581,7 @@ void twoTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
         out::printf("Time: %ld\n", c.end - c.start);
     }
     std::vector<Blocks> forests;
-    const int h = fewestAcyclic(c, trees, blocks, job == kHN, job == kMAAFs, &forests);
+    const int h = fewestAcyclic(c, trees, blocks, job == kHN, job == kMAAFs ? 0 : 1, &forests);
     if (job == kMAAFs) {
         out::printf("hybridization number is: %d\n", h - 1);
         c.end = nowSeconds();
@@ -591,14 +605,14 @@ void moreTrees(Context& c, Job job, const std::vector<PolyTree>& trees) {
             canonical(one);
             printSolution(c, trees, one, false, 1);
         } else if (job == kMAFs) {
-            printSolutions(c, trees, forestsOf(c, trees, blocks, false, false), false);
+            printSolutions(c, trees, forestsOf(c, trees, blocks, false, listLimit(c)), false);
         }
         c.report.value = blocks - 1;
         out::printf("size of an MAF: %d\n", blocks - 1);
         return;
     }
     std::vector<Blocks> forests;
-    const int h = fewestAcyclic(c, trees, blocks, false, job == kMAAFs, &forests);
+    const int h = fewestAcyclic(c, trees, blocks, false, job == kMAAFs ? listLimit(c) : 1, &forests);
     c.report.value = h - 1;
     out::printf("size of an MAAF: %d\n", h - 1);
     if (job != kHN) printSolutions(c, trees, forests, true);
@@ -625,7 +639,7 @@ long long number(Context& c, Job job) {
     provenAtRoot(c, trees);
     const int blocks = valueBlocks(c, wholePart(c, trees), true);
     if (!isAcyclicJob(job) && job != kLB) return blocks - 1;
-    return fewestAcyclic(c, trees, blocks, false, false, nullptr) - 1;
+    return fewestAcyclic(c, trees, blocks, false, 1, nullptr) - 1;
 }
 
 long long pairNumber(Context& c, Job job) {

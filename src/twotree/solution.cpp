@@ -5,6 +5,7 @@
 
 #include "core/fatal.h"
 #include "core/job.h"
+#include "core/listcut.h"
 #include "core/output.h"
 #include "core/sortall.h"
 #include "core/traverse.h"
@@ -119,6 +120,10 @@ void outputSolutions(Context& c, probType* probP, int hybNum, Job job, int* intA
     std::vector<nodeType*> pp(hybNum + 1);
     int number = 1;
     for (;;) {
+        if (listIsFull(c.options, number - 1)) {
+            printListCut(c.options, c.report);
+            break;
+        }
         const int n = mergeForest(c, array.data(), numProb, hybNum, pp.data());
         out::printf("\n********** Start of Solution %d *********\n", number);
         out::printf(isAcyclicJob(job) ? "\nThe leaf sets of the trees in an MAAF:\n"

@@ -53,9 +53,20 @@ bool updateGolden() {
 // ---------------------------------------------------------------- the table
 
 struct Check {
-    std::string kind; // golden, first, only, contains, lines, todo
+    std::string kind; // golden, cut, first, only, contains, lines, todo
     std::string text; // argument after '=', escapes already decoded
 };
+
+// A cut=<file>:<n> check's two halves; false when it is malformed.
+bool splitCut(const std::string& text, std::string* golden, int* n) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon + 1 == text.size() || colon + 10 < text.size()) return false;
+    const std::string digits = text.substr(colon + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    *golden = text.substr(0, colon);
+    *n = std::stoi(digits);
+    return *n >= 1;
+}
 
 struct Case {
     std::string name;
@@ -212,8 +223,8 @@ Table loadTable(const fs::path& file) {
             Check ch;
             ch.kind = f[k].substr(0, eq);
             std::string raw = eq == std::string::npos ? "" : f[k].substr(eq + 1);
-            static const std::set<std::string> kinds{"golden", "first",  "only", "contains",
-                                                     "lines",  "stderr", "todo"};
+            static const std::set<std::string> kinds{"golden",   "cut",   "first",  "only",
+                                                     "contains", "lines", "stderr", "todo"};
             if (kinds.count(ch.kind) == 0 || !unescape(raw, ch.text)) {
                 err("bad check '" + f[k] + "'");
                 ok = false;
@@ -222,6 +233,13 @@ Table loadTable(const fs::path& file) {
             if (ch.kind == "golden" && ch.text.empty()) ch.text = c.name;
             if (ch.kind == "golden" && !validName(ch.text)) {
                 err("bad golden name '" + ch.text + "'");
+                ok = false;
+                break;
+            }
+            std::string cutGolden;
+            int cutAt = 0;
+            if (ch.kind == "cut" && (!splitCut(ch.text, &cutGolden, &cutAt) || !validName(cutGolden))) {
+                err("bad cut check '" + ch.text + "'");
                 ok = false;
                 break;
             }
@@ -522,6 +540,28 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     }
 }
 
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What --max-solutions n prints for a run whose whole list is `full`: the
+// blocks after the n-th left out and one line in their place; the rest (the
+// lines before the list and after it) as they are. Empty when the list holds
+// n blocks or fewer, where the row should check the golden itself.
+std::string cutList(const std::string& full, int n) {
+    const std::string next = "\n********** Start of Solution " + std::to_string(n + 1) + " *********\n";
+    const size_t from = full.find(next);
+    if (from == std::string::npos) return "";
+    const size_t last = full.find("\n\n", full.rfind("********** End of Solution "));
+    if (last == std::string::npos) return "";
+    const std::string line =
+        "The list was cut at " + std::to_string(n) + (n == 1 ? " solution.\n" : " solutions.\n");
+    return full.substr(0, from) + line + full.substr(last + 2);
+}
+
 // --------------------------------------------------------------------- tests
 
 TEST(CliTable, Loads) {
@@ -565,9 +605,12 @@ TEST_P(CliCase, Run) {
     // Golden files are looked up before the run so that a missing one fails fast.
     const bool update = updateGolden();
     for (const auto& ch : c.checks) {
-        if (ch.kind == "golden" && !update) {
-            ASSERT_TRUE(fs::exists(goldenPath(ch.text)))
-                << "missing golden file " << goldenPath(ch.text)
+        std::string name = ch.text;
+        int n = 0;
+        if (ch.kind == "cut") splitCut(ch.text, &name, &n);
+        if ((ch.kind == "golden" || ch.kind == "cut") && !update) {
+            ASSERT_TRUE(fs::exists(goldenPath(name)))
+                << "missing golden file " << goldenPath(name)
                 << "; write it with VORNIX_UPDATE_GOLDEN=1 and review it";
         }
     }
@@ -597,12 +640,18 @@ TEST_P(CliCase, Run) {
                 std::printf("[ golden  ] wrote %s\n", g.string().c_str());
                 continue;
             }
-            std::ifstream gf(g, std::ios::binary);
-            std::stringstream want;
-            want << gf.rdbuf();
-            const std::string w = maskTimes(want.str()), got = maskTimes(r.out);
+            const std::string w = maskTimes(readFile(g)), got = maskTimes(r.out);
             EXPECT_TRUE(w == got) << "stdout differs from " << g << ": " << firstDifference(w, got)
                                   << "\nfull stdout:\n"
+                                  << clip(r.out);
+        } else if (ch.kind == "cut" && !update) {
+            std::string name;
+            int n = 0;
+            splitCut(ch.text, &name, &n);
+            const std::string w = maskTimes(cutList(readFile(goldenPath(name)), n)), got = maskTimes(r.out);
+            ASSERT_FALSE(w.empty()) << goldenPath(name) << " has no block after solution " << n;
+            EXPECT_TRUE(w == got) << "stdout differs from " << goldenPath(name) << " cut at " << n << ": "
+                                  << firstDifference(w, got) << "\nfull stdout:\n"
                                   << clip(r.out);
         } else if (ch.kind == "first") {
             EXPECT_EQ(firstLine(r.out), text) << "stdout:\n" << clip(r.out);

@@ -56,6 +56,10 @@ CASES = [
     ("stopped_maaf", "-MAAF {root}/examples/two_trees.newick --time-limit 1e-9"),
     ("stopped_maf_four", "-MAF --time-limit 1e-9 {in}/four_trees_15_taxa.newick"),
     ("stopped_mafs", "-MAFs {in}/random_45_taxa_rspr31.newick --time-limit 1e-9"),
+    ("mafs_cut", "-MAFs {root}/examples/two_trees.newick --max-solutions 2"),
+    ("maafs_three_cut", "-MAAFs {in}/soft_three.newick --soft-polytomies --max-solutions 2"),
+    ("mafs_not_cut", "-MAFs {in}/four_trees_15_taxa.newick --max-solutions 1000"),
+    ("bad_max_solutions", "-MAFs {in}/abc_pair.newick --max-solutions 0"),
     ("bad_file", "-HN {in}/no_such_file.newick"),
     ("bad_tree", "-HN {in}/missing_comma.newick"),
     ("one_tree", "-MAF {in}/one_tree.newick"),
@@ -124,6 +128,9 @@ def text_report(text):
             r["resolutions"].append(trees)
         if line.startswith("The second tree rooted for the least value: "):
             r["rooted"] = line[len("The second tree rooted for the least value: "):]
+        m = re.match(r"The list was cut at (\d+) solutions?\.$", line)
+        if m:
+            r["cut"] = int(m.group(1))
         if line == "Stopped at the time limit.":
             r["stopped"] = True
         if line.startswith("Bad expression"):
@@ -194,6 +201,7 @@ class JsonReport(unittest.TestCase):
         self.assertEqual(report.get("resolutions", []), t["resolutions"])
         self.assertEqual(report.get("rooted_second_tree"), t.get("rooted"))
         self.assertEqual(report.get("warnings"), t.get("warnings"))
+        self.assertEqual(report.get("list_cut_at"), t.get("cut"))
         if not report["stopped"]:
             for forest in report.get("forests", []):
                 self.assertEqual(len(forest), report["value"] + 1)

@@ -145,6 +145,18 @@ class SingleRuns(unittest.TestCase):
             vornix.rspr_distance(EXAMPLE, engine="fast")
         self.assertEqual(str(caught.exception), "--engine takes auto, search or lp, not 'fast'.")
 
+    def test_max_solutions_cuts_the_list_as_the_command_line(self):
+        cut = vornix.maaf(EXAMPLE, all=True, max_solutions=2)
+        self.assertEqual(same(cut), cli_report(["-MAAFs", EXAMPLE, "--max-solutions", "2"])[1])
+        self.assertEqual(cut["list_cut_at"], 2)
+        self.assertEqual(cut["forests"], vornix.maaf(EXAMPLE, all=True)["forests"][:2])
+        self.assertNotIn("list_cut_at", vornix.maf(EXAMPLE, all=True, max_solutions=10**6))
+        with self.assertRaises(vornix.Error) as caught:
+            vornix.maf(EXAMPLE, max_solutions=2)
+        self.assertEqual(str(caught.exception), "--max-solutions works only with -MAFs and -MAAFs.")
+        with self.assertRaises(TypeError):
+            vornix.maf(EXAMPLE, all=True, max_solutions="2")
+
     def test_network_files_are_written(self):
         with tempfile.TemporaryDirectory() as d:
             nets, svg = pathlib.Path(d) / "nets.enewick", pathlib.Path(d) / "net.svg"
