@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, LpSolverCheck,
                                          Variant{"BranchAndCut", false, false, true, false, true},
                                          Variant{"NoReduction", false, true, false, false, false},
                                          Variant{"ClustersOnly", false, true, false, true, false},
+                                         Variant{"AcyclicClustersOnly", false, true, false, true, false, true},
                                          Variant{"Acyclic", true, true, true, true, false, true},
                                          Variant{"AcyclicBranchOnly", false, false, true, false, false, true}),
                          [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
