@@ -4,10 +4,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "core/fatal.h"
 #include "core/output.h"
-#include "core/sortall.h"
-#include "network/builder.h"
+#include "network/forestblock.h"
 
 namespace {
 
@@ -21,37 +19,6 @@ long long provenLowerBound(const Context& c) {
     // trees less one, and a deepening stopped at a bound raises it to that
     // bound (it failed at every bound below, or started there).
     return c.provenCurrent;
-}
-
-// The forest as the engines print it: each group in the order of tree 0.
-void printForest(Context& c, const LeafGroups& forest, bool acyclic) {
-    const bool two = c.numTrees == 2;
-    out::printf("\n********** Start of Solution 1 *********\n");
-    out::printf("\nThe leaf sets of the trees in an %s%s\n", acyclic ? "MAAF" : "MAF", two ? ":" : " are:");
-    std::vector<int> a(c.arraySize);
-    int at = 0;
-    c.report.beginForest();
-    for (const std::vector<int>& g : forest) {
-        const int first = at;
-        for (int x : g) a[at++] = x;
-        quickSort(a.data(), first, at - 1, 0, c.direct);
-        c.report.addGroup(a.data() + first, at - first);
-        out::printf("( ");
-        for (int i = first; i < at; ++i) out::printf("%s ", leafName(c, a[i]));
-        out::printf(") ");
-        a[at++] = 0;
-    }
-    a[at] = -1;
-    out::printf("\n");
-    if (printsNetworks(c.job)) {
-        out::printf("\nThe extended Newick representation of a network (constructed from the MAAF) ");
-        out::printf("with the minimum number of reticulation vertices is:\n");
-        // The abandoned search may have left the oracle of its own pair.
-        c.lca.release();
-        if (!c.lca.build(c.hqq, c.total)) outOfMemory("Out of memory.");
-        constructNetMulti(c, a.data(), 0);
-    }
-    out::printf("********** End of Solution 1 **********\n\n");
 }
 
 } // namespace
@@ -78,13 +45,15 @@ void reportStop(Context& c, const LeafGroups& greedy) {
         const bool two = c.numTrees == 2;
         if (c.job == kMAF || c.job == kMAAF) {
             if (two) {
-                out::printf("\n*** %s: %lld ***\n", c.job == kMAAF ? "Hybridization number" : "rSPR distance", u);
+                out::printf("\n*** %s: %lld ***\n", c.job == kMAAF ? "Hybridization number" : "rSPR distance",
+                            u);
                 out::printf("Number of solutions: 1\n");
             }
-            printForest(c, upper, c.job == kMAAF);
+            printForestBlock(c, upper, c.job == kMAAF);
             if (!two) out::printf("size of an %s: %lld\n", c.job == kMAAF ? "MAAF" : "MAF", u);
         } else if (two) {
-            out::printf("\n*** %s: %lld ***\n", isAcyclicJob(c.job) ? "Hybridization number" : "rSPR distance", u);
+            out::printf("\n*** %s: %lld ***\n",
+                        isAcyclicJob(c.job) ? "Hybridization number" : "rSPR distance", u);
         } else {
             out::printf("size of an %s: %lld\n", isAcyclicJob(c.job) ? "MAAF" : "MAF", u);
         }
@@ -99,7 +68,7 @@ void reportStop(Context& c, const LeafGroups& greedy) {
     out::printf("\nStopped at the time limit.\n");
     out::printf("Lower bound: %lld\n", l);
     out::printf("Upper bound: %lld\n", u);
-    if (c.job == kMAF || c.job == kMAAF) printForest(c, upper, c.job == kMAAF);
+    if (c.job == kMAF || c.job == kMAAF) printForestBlock(c, upper, c.job == kMAAF);
     out::flush();
 }
 

@@ -6,11 +6,14 @@
 
 #include "core/common.h"
 #include "core/output.h"
+#include "lp/block.h"
+#include "lp/cycles.h"
+#include "lp/from_context.h"
+#include "lp/solver.h"
 #include "multitree/frame.h"
 #include "multitree/maaf.h"
 #include "multitree/maf.h"
-#include "lp/from_context.h"
-#include "lp/solver.h"
+#include "network/forestblock.h"
 #include "value/forest.h"
 
 namespace multi {
@@ -32,10 +35,15 @@ constexpr long long kAcyclicSearchBudget = 100000;
 constexpr long kLpAcyclicNodes = 1000;
 // The pricing of three or more trees keeps tables of pairs of taxa.
 constexpr int kLpMaxTaxa = 3000;
+// -MAF and -MAAF: the deepening search prints the forest it always printed
+// when it meets one within this many search nodes; past them, a smallest
+// forest of the value search or the LP engine is printed in the same form.
+constexpr long long kPrintSearchBudget = 20000;
 
 bool rootLeafAttached(const Context& c) {
     const nodeType* r = c.hqq[0];
-    return (r->left != nullptr && r->left->id == c.leaves) || (r->right != nullptr && r->right->id == c.leaves);
+    return (r->left != nullptr && r->left->id == c.leaves) ||
+           (r->right != nullptr && r->right->id == c.leaves);
 }
 
 // The LP engine on the run's trees; true when it settled them, with the
@@ -56,10 +64,14 @@ bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
             for (int t : b) g.push_back(t + 1); // taxon t is leaf t + 1, the root leaf last
         }
     };
-    if (!r.optimal) {
+    // What is printed as a smallest forest is checked first, in every build:
+    // floating point must not make a forest of one that is none.
+    const bool valid =
+        lp::forestError(inst, r.forest).empty() && (!acyclic || lp::acyclicForest(inst, r.forest));
+    if (!r.optimal || !valid) {
         // Its forest may still serve the report of a run stopped later
         // (without the root leaf for the PACE form, whose report wants it so).
-        if (c.bestForest.empty() || r.forest.size() < c.bestForest.size()) groups(c.bestForest);
+        if (valid && (c.bestForest.empty() || r.forest.size() < c.bestForest.size())) groups(c.bestForest);
         if (c.deadline.expired()) throw DeadlineReached{};
         return false;
     }
@@ -128,12 +140,9 @@ void provingBounds(Search& s, Run run) {
     }
 }
 
-// Deepens the job's search until it succeeds. Every bound below the job's
-// number fails, so the deepening starts there, from the forest value search's
-// number (plain or acyclic): the first forest met is the one deepening from
-// 0 meets. Returns the bound that succeeded.
-int deepen(Context& c, Job job) {
-    const int start = fewestTrees(c, isAcyclicJob(job)) - 1;
+// Deepens the job's search from start until it succeeds. Returns the bound
+// that succeeded.
+int deepenFrom(Context& c, Job job, int start) {
     Search s(c);
     provingBounds(s, [&] {
         headPairType hp = firstPair(s, job);
@@ -147,6 +156,42 @@ int deepen(Context& c, Job job) {
         cleanUp(&hp);
     });
     return s.gBound;
+}
+
+// Every bound below the job's number fails, so the deepening starts there,
+// from the number of the forest value search or the LP engine (plain or
+// acyclic): the first forest met is the one deepening from 0 meets. -MAF and
+// -MAAF want one forest: under --engine auto the search gets
+// kPrintSearchBudget nodes to meet its own, and then (or at once under
+// --engine lp) a smallest forest of the engines is printed; the search runs
+// on only when no engine has one. Returns the job's number of trees.
+int deepen(Context& c, Job job) {
+    const bool acyclic = isAcyclicJob(job);
+    const bool single = job == kMAF || job == kMAAF;
+    LeafGroups forest;
+    const int start = fewestTrees(c, acyclic, single && !acyclic ? &forest : nullptr) - 1;
+    const Engine e = c.options.engine;
+    if (!single || e == Engine::Search) return deepenFrom(c, job, start);
+    if (e == Engine::Auto) {
+        const long long saved = c.deadline.budget();
+        c.deadline.setBudget(kPrintSearchBudget);
+        try {
+            const int b = deepenFrom(c, job, start);
+            c.deadline.setBudget(saved);
+            return b;
+        } catch (const BudgetSpent&) {
+            c.deadline.setBudget(saved);
+            c.memo.clear();
+        }
+    }
+    if (acyclic) {
+        int m = 0;
+        if (!lpFewest(c, true, &m, &forest)) forest.clear();
+    }
+    if (static_cast<int>(forest.size()) - 1 != start) return deepenFrom(c, job, start);
+    if (acyclic) out::printf("size of an MAAF: %d\n", start);
+    printForestBlock(c, forest, acyclic);
+    return start + 1;
 }
 
 } // namespace
