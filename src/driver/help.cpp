@@ -38,7 +38,7 @@ const HelpEntry kEntries[] = {
     {kJobs, "-LB", "", "lower bounds on the reticulations of three or more trees"},
     {kJobs, "--engine", "E", "which engine answers: auto (default), search or lp"},
     {kInput, "treeFile", "", "two or more trees in Newick, NEXUS or PACE 2026 form"},
-    {kInput, "Time_Bound_in_Seconds", "", "-LB: seconds for the bounds after the pairwise ones (0 or less: no ILP)"},
+    {kInput, "Time_Bound_in_Seconds", "", "-LB: seconds past the pairwise numbers (<= 0: no ILP)"},
     {kInput, "--pace", "", "-MAF: a smallest forest as PACE 2026 writes it"},
     {kInput, "--json", "", "the report as one JSON object in place of its text"},
     {kGeneTrees, "--collapse-support", "X", "contract inner branches whose support is below X"},
