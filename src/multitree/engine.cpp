@@ -83,7 +83,9 @@ bool lpFewest(Context& c, bool acyclic, int* trees, LeafGroups* forest) {
 } // namespace
 
 int fewestTrees(Context& c, bool acyclic, LeafGroups* forest) {
-    auto search = [&] { return acyclic ? value::fewestAcyclicTrees(c) : value::fewestTrees(c, forest); };
+    auto search = [&] {
+        return acyclic ? value::fewestAcyclicTrees(c, forest) : value::fewestTrees(c, forest);
+    };
     const Engine e = c.options.engine;
     if (e == Engine::Search) return search();
     if (e == Engine::Auto) {
@@ -140,6 +142,21 @@ void provingBounds(Search& s, Run run) {
     }
 }
 
+// Whether groups (leaf numbers, the root leaf among them when attached) are
+// an agreement forest of the run's trees of `trees` trees, acyclic when
+// asked: a forest of another engine is checked, in every build, before it
+// is printed where the search's would be.
+bool smallestForest(const Context& c, const LeafGroups& groups, int trees, bool acyclic) {
+    if (static_cast<int>(groups.size()) != trees) return false;
+    const lp::ForestInstance inst = lp::instanceOfRun(c, rootLeafAttached(c));
+    lp::Forest f;
+    for (const std::vector<int>& g : groups) {
+        std::vector<int>& b = f.emplace_back();
+        for (int x : g) b.push_back(x - 1); // taxon t is leaf t + 1, the root leaf last
+    }
+    return lp::forestError(inst, f).empty() && (!acyclic || lp::acyclicForest(inst, f));
+}
+
 // Deepens the job's search from start until it succeeds. Returns the bound
 // that succeeded.
 int deepenFrom(Context& c, Job job, int start) {
@@ -169,7 +186,7 @@ int deepen(Context& c, Job job) {
     const bool acyclic = isAcyclicJob(job);
     const bool single = job == kMAF || job == kMAAF;
     LeafGroups forest;
-    const int start = fewestTrees(c, acyclic, single && !acyclic ? &forest : nullptr) - 1;
+    const int start = fewestTrees(c, acyclic, single ? &forest : nullptr) - 1;
     const Engine e = c.options.engine;
     if (!single || e == Engine::Search) return deepenFrom(c, job, start);
     if (e == Engine::Auto) {
@@ -184,11 +201,11 @@ int deepen(Context& c, Job job) {
             c.memo.clear();
         }
     }
-    if (acyclic) {
+    if (!smallestForest(c, forest, start + 1, acyclic) && acyclic) {
         int m = 0;
         if (!lpFewest(c, true, &m, &forest)) forest.clear();
     }
-    if (static_cast<int>(forest.size()) - 1 != start) return deepenFrom(c, job, start);
+    if (!smallestForest(c, forest, start + 1, acyclic)) return deepenFrom(c, job, start);
     if (acyclic) out::printf("size of an MAAF: %d\n", start);
     printForestBlock(c, forest, acyclic);
     return start + 1;

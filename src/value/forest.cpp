@@ -103,6 +103,18 @@ void joinParts(int n, const std::vector<SplitPart>& parts, const Blocks& last, B
     }
 }
 
+// A split whose block of d joins the stand-in's block: the blocks of the
+// forest of C+d, in the instance's numbers, that block (without d) apart.
+void joinAtStandIn(const ForestInstance& icd, const Blocks& bcd, SplitPart& part) {
+    const int d = icd.n - 1;
+    for (const std::vector<int>& b : bcd) {
+        const bool hasD = std::find(b.begin(), b.end(), d) != b.end();
+        std::vector<int>& nb = hasD ? part.joined : part.blocks.emplace_back();
+        for (int x : b)
+            if (x != d) nb.push_back(icd.names[x]);
+    }
+}
+
 // The fewest trees of the instance and, when asked, a forest. A cluster C
 // common to all trees is solved apart: at most one block of a forest has
 // leaves on both sides of the edge above it. With C+d (C and one more leaf
@@ -130,15 +142,7 @@ int solveInstance(Context& c, ForestValueStats* stats, const ForestInstance& in,
         } else {
             trees += mcd - 1;
             part.standIn = clusters.cluster()[0];
-            if (out != nullptr) {
-                const int d = icd.n - 1;
-                for (const std::vector<int>& b : bcd) {
-                    const bool hasD = std::find(b.begin(), b.end(), d) != b.end();
-                    std::vector<int>& nb = hasD ? part.joined : part.blocks.emplace_back();
-                    for (int x : b)
-                        if (x != d) nb.push_back(icd.names[x]);
-                }
-            }
+            if (out != nullptr) joinAtStandIn(icd, bcd, part);
             clusters.standIn();
         }
         if (out != nullptr) parts.push_back(std::move(part));
@@ -157,11 +161,11 @@ int solveInstance(Context& c, ForestValueStats* stats, const ForestInstance& in,
 // The fewest trees of an acyclic agreement forest of an instance without a
 // common cluster to split: deepened from its plain number, which no acyclic
 // forest is below.
-int solveAcyclicWhole(Context& c, ForestValueStats* stats, const ForestInstance& in, bool top) {
+int solveAcyclicWhole(Context& c, ForestValueStats* stats, const ForestInstance& in, bool top, Blocks* out) {
     ForestValueSolver plain(c, stats, false);
     const int from = plain.run(in, nullptr);
     ForestValueSolver s(c, stats, top, true);
-    return s.run(in, nullptr, from);
+    return s.run(in, out, from);
 }
 
 // The fewest trees of an acyclic agreement forest of the instance. A cluster
@@ -169,16 +173,47 @@ int solveAcyclicWhole(Context& c, ForestValueStats* stats, const ForestInstance&
 // trees is that of C with its own root leaf (C+d) plus that of the rest with
 // C as one leaf (A+c), so the number of trees is m(C+d) + m(A+c) - 1. C+d
 // has no common cluster to split (one would be a smaller common cluster
-// inside C, whose turn would have come first); the rest is split again.
-int solveAcyclic(Context& c, ForestValueStats* stats, const ForestInstance& in, bool top) {
+// inside C, whose turn would have come first); the rest is split again. The
+// forest, when asked, joins the block of d to that of C's stand-in, as the
+// plain search does.
+int solveAcyclic(Context& c, ForestValueStats* stats, const ForestInstance& in, bool top, Blocks* out) {
     CommonClusters clusters(in);
-    if (!clusters.next()) return solveAcyclicWhole(c, stats, in, top);
+    if (!clusters.next()) return solveAcyclicWhole(c, stats, in, top, out);
+    std::vector<SplitPart> parts;
     int trees = 0;
     do {
-        trees += solveAcyclicWhole(c, stats, clusters.clusterInstance(true), false) - 1;
+        const ForestInstance icd = clusters.clusterInstance(true);
+        Blocks bcd;
+        trees += solveAcyclicWhole(c, stats, icd, false, out != nullptr ? &bcd : nullptr) - 1;
+        if (out != nullptr) {
+            SplitPart& part = parts.emplace_back();
+            part.standIn = clusters.cluster()[0];
+            joinAtStandIn(icd, bcd, part);
+        }
         clusters.standIn();
     } while (clusters.next());
-    return trees + solveAcyclicWhole(c, stats, clusters.rest(), false);
+    const ForestInstance ia = clusters.rest();
+    Blocks ba;
+    trees += solveAcyclicWhole(c, stats, ia, false, out != nullptr ? &ba : nullptr);
+    if (out != nullptr) {
+        Blocks lifted;
+        liftBlocks(ia, ba, lifted);
+        joinParts(in.n, parts, lifted, *out);
+    }
+    return trees;
+}
+
+} // namespace
+
+namespace {
+
+// The blocks as groups of the caller's leaf numbers.
+void namedGroups(const ForestInstance& in, const Blocks& blocks, LeafGroups& forest) {
+    forest.clear();
+    for (const std::vector<int>& b : blocks) {
+        std::vector<int>& g = forest.emplace_back();
+        for (int x : b) g.push_back(in.names[x]);
+    }
 }
 
 } // namespace
@@ -211,10 +246,18 @@ ForestInstance fromContext(const Context& c) {
     return in;
 }
 
-int fewestAcyclicTrees(Context& c, ForestValueStats* stats) {
+int fewestAcyclicTrees(Context& c, LeafGroups* forest, ForestValueStats* stats) {
+    const ForestInstance in = fromContext(c);
+    Blocks blocks;
+    const int m = fewestAcyclicOf(c, in, forest != nullptr ? &blocks : nullptr, stats);
+    if (forest != nullptr) namedGroups(in, blocks, *forest);
+    return m;
+}
+
+int fewestAcyclicOf(Context& c, const ForestInstance& in, Blocks* forest, ForestValueStats* stats) {
     ForestValueStats local;
     if (stats == nullptr) stats = &local;
-    return solveAcyclic(c, stats, fromContext(c), true);
+    return solveAcyclic(c, stats, in, true, forest);
 }
 
 int fewestTrees(Context& c, LeafGroups* forest, ForestValueStats* stats) {
@@ -223,13 +266,7 @@ int fewestTrees(Context& c, LeafGroups* forest, ForestValueStats* stats) {
     const ForestInstance in = fromContext(c);
     Blocks blocks;
     const int m = solveInstance(c, stats, in, true, forest != nullptr ? &blocks : nullptr);
-    if (forest != nullptr) {
-        forest->clear();
-        for (const std::vector<int>& b : blocks) {
-            std::vector<int>& g = forest->emplace_back();
-            for (int x : b) g.push_back(in.names[x]);
-        }
-    }
+    if (forest != nullptr) namedGroups(in, blocks, *forest);
     return m;
 }
 

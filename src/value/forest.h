@@ -50,8 +50,13 @@ int fewestTrees(Context& c, LeafGroups* forest = nullptr, ForestValueStats* stat
 
 // The fewest trees of an acyclic agreement forest of the context's input
 // trees (the hybridization number of several trees, plus one), by the same
-// search in its acyclic mode. The trees are only read; the deadline and
-// c.provenCurrent are kept as by fewestTrees.
-int fewestAcyclicTrees(Context& c, ForestValueStats* stats = nullptr);
+// search in its acyclic mode, and in *forest, when given, one such forest.
+// The trees are only read; the deadline and c.provenCurrent are kept as by
+// fewestTrees.
+int fewestAcyclicTrees(Context& c, LeafGroups* forest = nullptr, ForestValueStats* stats = nullptr);
+
+// The same on an instance laid out by the caller (its root leaf included),
+// the forest's blocks in the instance's leaf numbers.
+int fewestAcyclicOf(Context& c, const ForestInstance& in, Blocks* forest, ForestValueStats* stats = nullptr);
 
 } // namespace value
