@@ -5,38 +5,6 @@
 
 namespace lp {
 
-ForestInstance instanceOfRun(const Context& c, bool withRootLeaf) {
-    const int taxa = withRootLeaf ? c.leaves : c.leaves - 1;
-    std::vector<std::vector<int>> parents;
-    for (int k = 0; k < c.numTrees; ++k) {
-        const nodeType* top = c.hqq[k];
-        // Without the root leaf: below the root that holds it (a run for the
-        // PACE form has taken it off already).
-        if (!withRootLeaf && top->left != nullptr && top->right != nullptr) {
-            if (top->left->id == c.leaves) top = top->right;
-            else if (top->right->id == c.leaves) top = top->left;
-        }
-        std::vector<int> par(2 * taxa - 1, -1);
-        int next = taxa;
-        // Children before parents: every vertex gets its number, then its
-        // children are told.
-        std::vector<std::pair<const nodeType*, int>> stack{{top, -1}};
-        while (!stack.empty()) {
-            const auto [v, parent] = stack.back();
-            stack.pop_back();
-            const bool leaf = v->left == nullptr || v->right == nullptr;
-            const int id = leaf ? v->id - 1 : next++;
-            if (parent >= 0) par[id] = parent;
-            if (!leaf) {
-                stack.push_back({v->left, id});
-                stack.push_back({v->right, id});
-            }
-        }
-        parents.push_back(std::move(par));
-    }
-    return ForestInstance(taxa, parents);
-}
-
 namespace {
 
 // Parent array of one tree of records; taxon(v) numbers its leaves.
@@ -61,6 +29,24 @@ std::vector<int> parentsOf(const nodeType* top, int taxa, Taxon taxon) {
 
 } // namespace
 
+ForestInstance instanceOfRun(const Context& c, bool withRootLeaf) {
+    const int taxa = withRootLeaf ? c.leaves : c.leaves - 1;
+    std::vector<std::vector<int>> parents;
+    for (int k = 0; k < c.numTrees; ++k) {
+        const nodeType* top = c.hqq[k];
+        // Without the root leaf: below the root that holds it (a run for the
+        // PACE form has taken it off already).
+        if (!withRootLeaf && top->left != nullptr && top->right != nullptr) {
+            if (top->left->id == c.leaves)
+                top = top->right;
+            else if (top->right->id == c.leaves)
+                top = top->left;
+        }
+        parents.push_back(parentsOf(top, taxa, [](const nodeType* v) { return v->id - 1; }));
+    }
+    return ForestInstance(taxa, parents);
+}
+
 ForestInstance instanceOfPair(const headPairType& pair, std::vector<int>* ids) {
     // Number side 1's leaves in the order met; side 2 reads the number of
     // its leaf's mate, kept in the side-1 leaf's scratch until the end.
@@ -69,7 +55,8 @@ ForestInstance instanceOfPair(const headPairType& pair, std::vector<int>* ids) {
     while (!stack.empty()) {
         const nodeType* v = stack.back();
         stack.pop_back();
-        if (v->left == nullptr || v->right == nullptr) leaves1.push_back(v);
+        if (v->left == nullptr || v->right == nullptr)
+            leaves1.push_back(v);
         else {
             stack.push_back(v->left);
             stack.push_back(v->right);

@@ -115,6 +115,22 @@ void joinAtStandIn(const ForestInstance& icd, const Blocks& bcd, SplitPart& part
     }
 }
 
+// What is left after the splits, solved by solve, and with out the forest
+// of the whole: the splits' parts joined to the rest's blocks.
+template <class Solve>
+int solveRest(CommonClusters& clusters, const std::vector<SplitPart>& parts, int n, Blocks* out,
+              Solve solve) {
+    const ForestInstance ia = clusters.rest();
+    Blocks ba;
+    const int m = solve(ia, out != nullptr ? &ba : nullptr);
+    if (out != nullptr) {
+        Blocks lifted;
+        liftBlocks(ia, ba, lifted);
+        joinParts(n, parts, lifted, *out);
+    }
+    return m;
+}
+
 // The fewest trees of the instance and, when asked, a forest. A cluster C
 // common to all trees is solved apart: at most one block of a forest has
 // leaves on both sides of the edge above it. With C+d (C and one more leaf
@@ -147,15 +163,9 @@ int solveInstance(Context& c, ForestValueStats* stats, const ForestInstance& in,
         }
         if (out != nullptr) parts.push_back(std::move(part));
     } while (clusters.next());
-    const ForestInstance ia = clusters.rest();
-    Blocks ba;
-    trees += solveWhole(c, stats, ia, false, out != nullptr ? &ba : nullptr);
-    if (out != nullptr) {
-        Blocks lifted;
-        liftBlocks(ia, ba, lifted);
-        joinParts(in.n, parts, lifted, *out);
-    }
-    return trees;
+    return trees + solveRest(clusters, parts, in.n, out, [&](const ForestInstance& ia, Blocks* b) {
+               return solveWhole(c, stats, ia, false, b);
+           });
 }
 
 // The fewest trees of an acyclic agreement forest of an instance without a
@@ -192,15 +202,9 @@ int solveAcyclic(Context& c, ForestValueStats* stats, const ForestInstance& in, 
         }
         clusters.standIn();
     } while (clusters.next());
-    const ForestInstance ia = clusters.rest();
-    Blocks ba;
-    trees += solveAcyclicWhole(c, stats, ia, false, out != nullptr ? &ba : nullptr);
-    if (out != nullptr) {
-        Blocks lifted;
-        liftBlocks(ia, ba, lifted);
-        joinParts(in.n, parts, lifted, *out);
-    }
-    return trees;
+    return trees + solveRest(clusters, parts, in.n, out, [&](const ForestInstance& ia, Blocks* b) {
+               return solveAcyclicWhole(c, stats, ia, false, b);
+           });
 }
 
 } // namespace
