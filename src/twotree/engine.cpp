@@ -7,6 +7,8 @@
 #include "core/common.h"
 #include "core/leafgroups.h"
 #include "core/output.h"
+#include "lp/block.h"
+#include "lp/cycles.h"
 #include "lp/from_context.h"
 #include "lp/solver.h"
 #include "twotree/cluster.h"
@@ -35,6 +37,9 @@ constexpr long kLpNodes = 20000;
 constexpr long kLpAcyclicNodes = 2000;
 // The LP engine's pricing keeps a byte per pair of inner vertices.
 constexpr int kLpMaxTaxa = 6000;
+// -MAAF: the search gets this many nodes at the level the LP engine proved to
+// meet the forest it always printed; past them the LP engine's forest is.
+constexpr long long kPrintSearchBudget = 50000;
 
 // The number of a pair and, when the LP engine found it, its forest as leaf
 // groups of the pair's side-2 leaf ids.
@@ -46,7 +51,8 @@ struct PairAnswer {
 
 // Blocks of pair taxa as groups of the run's leaves: ids[t] is the vertex of
 // the second input tree that taxon t stands for.
-LeafGroups taxaOf(const Context& c, const std::vector<std::vector<int>>& blocks, const std::vector<int>& ids) {
+LeafGroups taxaOf(const Context& c, const std::vector<std::vector<int>>& blocks,
+                  const std::vector<int>& ids) {
     LeafGroups out;
     for (const std::vector<int>& b : blocks) {
         std::vector<int>& g = out.emplace_back();
@@ -55,7 +61,8 @@ LeafGroups taxaOf(const Context& c, const std::vector<std::vector<int>>& blocks,
         while (!todo.empty()) {
             const nodeType* v = todo.back();
             todo.pop_back();
-            if (isLeaf(v)) g.push_back(v->id);
+            if (isLeaf(v))
+                g.push_back(v->id);
             else {
                 todo.push_back(v->left);
                 todo.push_back(v->right);
@@ -77,11 +84,15 @@ bool lpPair(Context& c, const headPairType& pair, bool acyclic, PairAnswer& a) {
     if (c.options.engine == Engine::Auto) config.search.maxNodes = acyclic ? kLpAcyclicNodes : kLpNodes;
     const lp::LpResult r = lp::solveForestLp(inst, config, {}, c.deadline.on() ? &c.deadline : nullptr);
     c.provenCurrent = std::max(c.provenCurrent, r.lowerBound - 1);
-    if (!r.optimal) {
+    // A forest the LP engine claims is checked in every build before it can
+    // be printed: an agreement forest, acyclic when asked.
+    const bool valid =
+        lp::forestError(inst, r.forest).empty() && (!acyclic || lp::acyclicForest(inst, r.forest));
+    if (!r.optimal || !valid) {
         // The run's one problem (the forest jobs): its forest may serve the
         // report of a run stopped later, each pair leaf as the taxa below the
         // vertex it stands for.
-        if (!acyclic) c.bestForest = taxaOf(c, r.forest, ids);
+        if (!acyclic && valid) c.bestForest = taxaOf(c, r.forest, ids);
         if (c.deadline.expired()) throw DeadlineReached{};
         return false;
     }
@@ -119,21 +130,23 @@ PairAnswer pairNumber(Context& c, headPairType* hpp, value::PairForest* forest =
 // The hybridization number of a problem pair by the LP engine (acyclic
 // forests), or -1 when it did not settle it; *lower is raised to what it
 // proved. Not asked under --engine search.
-int lpHybridization(Context& c, const headPairType& pair, int* lower) {
+int lpHybridization(Context& c, const headPairType& pair, int* lower, LeafGroups* forest = nullptr) {
     if (c.options.engine == Engine::Search) return -1;
     PairAnswer a;
     const int before = c.provenCurrent;
     const bool settled = lpPair(c, pair, true, a);
     *lower = std::max(*lower, c.provenCurrent);
     c.provenCurrent = before;
+    if (settled && forest != nullptr) *forest = std::move(a.forest);
     return settled ? a.value : -1;
 }
 
 // Records a forest of the LP engine (blocks of side-2 leaf ids) as the
 // problem's one forest: each block by its root in the second input tree.
 // The record is checked against the forest it stands for: cutting the tree
-// above every root must give back each block's taxa.
-void recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
+// above every root must give back each block's taxa, and the blocks must
+// hold every taxon. False, with nothing recorded, when they do not.
+bool recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
     std::vector<nodeType*> roots;
     for (const std::vector<int>& g : forest) {
         nodeType* r = c.lca.lca_f(1, g[0], g[0]);
@@ -151,7 +164,8 @@ void recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
     while (!todo.empty()) {
         auto [v, b] = todo.back();
         todo.pop_back();
-        if (isLeaf(v)) want[v->id] = b;
+        if (isLeaf(v))
+            want[v->id] = b;
         else {
             todo.push_back({v->left, b});
             todo.push_back({v->right, b});
@@ -162,15 +176,19 @@ void recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
         auto [v, b] = todo.back();
         todo.pop_back();
         if (blockAt[v->id] >= 0) b = blockAt[v->id];
-        if (isLeaf(v)) got[v->id] = b;
+        if (isLeaf(v))
+            got[v->id] = b;
         else {
             todo.push_back({v->left, b});
             todo.push_back({v->right, b});
         }
     }
+    // Every taxon of the run: a problem of a cluster reduction, which holds
+    // some, takes the search's forest.
     for (int id = 1; id <= c.leaves; ++id)
-        if (want[id] != got[id] || want[id] < 0) internalStop("The LP engine's forest was recorded wrong.");
+        if (want[id] != got[id] || want[id] < 0) return false;
     recordRoots(probP, roots.data(), static_cast<int>(roots.size()), static_cast<int>(roots.size()) - 1);
+    return true;
 }
 
 } // namespace
@@ -262,49 +280,14 @@ int startingBound(Context& c, Job job, probType* probP, int* intArray, bool repo
     return gBound;
 }
 
-// Deepens the job's search on one problem from gBound until it succeeds;
-// the problem records its number (and forests).
-void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArray, bool report) {
-    // MAF: every bound below the rSPR distance fails, so the search starts
-    // at the distance that the value search finds; the forest it meets
-    // first is the one that deepening from 0 would meet.
-    // Its forest spares the search most of its pruning tests.
-    value::PairForest forest;
-    bool haveForest = false;
-    if (job == kMAF) {
-        const PairAnswer a = pairNumber(c, &probP->nodePair, &forest);
-        if (a.byLp) {
-            // The LP engine's forest is the one printed (see docs/algorithms.md).
-            recordLpForest(c, probP, a.forest);
-            probP->hybNum = a.value;
-            return;
-        }
-        haveForest = a.value >= 0;
-        if (a.value > 0) gBound = a.value;
-    }
+// Deepens the job's search on one problem from gBound until a level
+// succeeds; first is where the problem's deepening began (the levels from
+// there to gBound were proven empty), forest, when given, the pair search's
+// forest of the MAF.
+void searchLevels(Context& c, Job job, probType* probP, int first, int gBound, int* intArray, bool report,
+                  const value::PairForest* forest) {
     nodeType* isolated = nullptr;
     int found = 0;
-    c.provenCurrent = gBound;
-    const int first = gBound;
-    if (isAcyclicJob(job) && job != kMAAFs) {
-        // The LP engine first. The levels it proves empty are printed as the
-        // deepening prints them, without a search; with the number known,
-        // -HN is done and -MAAF searches that level alone, as the deepening
-        // would when it got there (so it meets the same forest).
-        int lower = gBound;
-        const int h = lpHybridization(c, probP->nodePair, &lower);
-        if (h >= 0) lower = h;
-        for (; gBound < lower; c.provenCurrent = ++gBound)
-            if (report && numberOnly(job)) out::printf("%d ", gBound);
-        if (h >= 0 && job == kHN) {
-            if (report) {
-                out::printf("%d ", h);
-                out::flush();
-            }
-            probP->hybNum = h;
-            return;
-        }
-    }
     // rSPRDist: the value search finds the number once; the deepening
     // below then only reports the bounds it passes.
     int value = job == kRSPRDist ? pairNumber(c, &probP->nodePair).value : -1;
@@ -320,12 +303,87 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
             }
         } else
             distanceMaf(c, &probP->nodePair, gBound, &isolated, intArray, job, &found, probP, gBound, 1,
-                        haveForest ? &forest : nullptr);
+                        forest);
         if (isolated != nullptr) internalStop("error: isolated");
         if (report) out::flush();
         ++gBound;
         if (found == 0) c.provenCurrent = gBound;
     } while (found == 0);
+}
+
+// Deepens the job's search on one problem from gBound until it succeeds;
+// the problem records its number (and forests).
+void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArray, bool report) {
+    // MAF: every bound below the rSPR distance fails, so the search starts
+    // at the distance that the value search finds; the forest it meets
+    // first is the one that deepening from 0 would meet.
+    // Its forest spares the search most of its pruning tests.
+    value::PairForest forest;
+    bool haveForest = false;
+    if (job == kMAF) {
+        const PairAnswer a = pairNumber(c, &probP->nodePair, &forest);
+        if (a.byLp) {
+            // The LP engine's forest is the one printed (see docs/algorithms.md).
+            if (!recordLpForest(c, probP, a.forest))
+                internalStop("The LP engine's forest was recorded wrong.");
+            probP->hybNum = a.value;
+            return;
+        }
+        haveForest = a.value >= 0;
+        if (a.value > 0) gBound = a.value;
+    }
+    c.provenCurrent = gBound;
+    const int first = gBound;
+    LeafGroups lpForest; // -MAAF: the LP engine's forest of the number it proved
+    if (isAcyclicJob(job) && job != kMAAFs) {
+        // The LP engine first. The levels it proves empty are printed as the
+        // deepening prints them, without a search; with the number known,
+        // -HN is done and -MAAF searches that level alone, as the deepening
+        // would when it got there (so it meets the same forest).
+        int lower = gBound;
+        const int h = lpHybridization(c, probP->nodePair, &lower, job == kMAAF ? &lpForest : nullptr);
+        if (h >= 0) lower = h;
+        for (; gBound < lower; c.provenCurrent = ++gBound)
+            if (report && numberOnly(job)) out::printf("%d ", gBound);
+        if (h >= 0 && job == kHN) {
+            if (report) {
+                out::printf("%d ", h);
+                out::flush();
+            }
+            probP->hybNum = h;
+            return;
+        }
+    }
+    // -MAAF with the LP engine's forest in hand: the search gets
+    // kPrintSearchBudget nodes (--engine auto) to meet the forest it always
+    // printed at that level, else (or at once under --engine lp) the LP
+    // engine's forest, checked, is the one recorded.
+    const value::PairForest* mafForest = haveForest ? &forest : nullptr;
+    if (lpForest.empty()) {
+        searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
+        return;
+    }
+    if (c.options.engine == Engine::Lp && recordLpForest(c, probP, lpForest)) {
+        probP->hybNum = gBound;
+        return;
+    }
+    const long long saved = c.deadline.budget();
+    c.deadline.setBudget(c.options.engine == Engine::Auto ? kPrintSearchBudget : -1);
+    try {
+        searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
+        c.deadline.setBudget(saved);
+        return;
+    } catch (const BudgetSpent&) {
+        c.deadline.setBudget(saved);
+    }
+    // The abandoned search may have left the oracle of its own pair.
+    c.lca.release();
+    if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
+    if (recordLpForest(c, probP, lpForest)) {
+        probP->hybNum = gBound;
+        return;
+    }
+    searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
 }
 
 // The summary lines and, for the forest jobs, every combination of the
