@@ -63,13 +63,13 @@ row() {
 {
     echo "# Large inputs, one core, ${CAP:-120} s of CPU each, $(date -u +%Y-%m-%d); $ours"
     printf '%-28s %-9s %7s %9s %9s\n' input job value cpu_s peak_mib
-    for spec in "3 10000 5" "3 30000 5" "3 100000 5" "20 2000 10" "20 10000 10"; do
-        read -r t n m <<<"$spec"
+    for sizes in "3 10000 5" "3 30000 5" "3 100000 5" "20 2000 10" "20 10000 10"; do
+        read -r t n m <<<"$sizes"
         "$build/randtrees" "$n" "$m" 1 "$t" >"$work/in.nw"
         row "random t=$t n=$n m=$m" "$work/in.nw"
     done
-    for spec in "3 2000" "3 20000"; do
-        read -r t n <<<"$spec"
+    for sizes in "3 2000" "3 20000"; do
+        read -r t n <<<"$sizes"
         : >"$work/in.nw"
         for ((i = 0; i < t; i++)); do caterpillar "$n" >>"$work/in.nw"; done
         row "caterpillars t=$t n=$n" "$work/in.nw"
