@@ -15,8 +15,7 @@ inline int64_t add(int64_t x, int64_t y) { return (x == kNeg || y == kNeg) ? kNe
 } // namespace
 
 PairPricer::PairPricer(const ForestInstance& instance, int treeA, int treeB)
-    : inst_(instance), a_(instance.tree(treeA)), b_(instance.tree(treeB)), n_(instance.taxa()), treeA_(treeA),
-      treeB_(treeB) {
+    : a_(instance.tree(treeA)), b_(instance.tree(treeB)), n_(instance.taxa()), treeA_(treeA), treeB_(treeB) {
     // Postorder of A with the larger child first.
     std::vector<std::pair<int, int>> stack{{a_.root, 0}};
     while (!stack.empty()) {
@@ -143,7 +142,9 @@ void PairPricer::collectH(int u, int w, std::vector<int>& taxa, std::vector<int>
             return;
         }
         switch (choice(u, w) & 7) {
-        case kFromE: collectE(u, w, taxa, hanging); return;
+        case kFromE:
+            collectE(u, w, taxa, hanging);
+            return;
         case kStepA0:
             if (hanging) hanging->push_back(a_.child1[u]);
             u = a_.child0[u];
@@ -152,8 +153,12 @@ void PairPricer::collectH(int u, int w, std::vector<int>& taxa, std::vector<int>
             if (hanging) hanging->push_back(a_.child0[u]);
             u = a_.child1[u];
             break;
-        case kStepB0: w = b_.child0[w]; break;
-        default: w = b_.child1[w]; break;
+        case kStepB0:
+            w = b_.child0[w];
+            break;
+        default:
+            w = b_.child1[w];
+            break;
         }
     }
 }

@@ -66,7 +66,6 @@ private:
     uint8_t& choice(int u, int w) { return choice_[size_t(u - n_) * size_t(n_ - 1) + size_t(w - n_)]; }
     uint8_t choice(int u, int w) const { return choice_[size_t(u - n_) * size_t(n_ - 1) + size_t(w - n_)]; }
 
-    const ForestInstance& inst_;
     const LpTree& a_;
     const LpTree& b_;
     int n_;

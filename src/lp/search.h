@@ -111,7 +111,6 @@ private:
     std::vector<PricedBlock> priced_, family_;
     std::vector<TreeWeights> hard_;
     LpResult stats_;
-    bool rootDone_ = false;
     bool trace_ = false; // LPTRACE set: a line per round on standard error
 };
 

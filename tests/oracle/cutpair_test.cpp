@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -131,7 +131,14 @@ std::vector<std::string> clusterPair(int outer, int inner, uint64_t seed) {
         std::string sub = b[i];
         sub.pop_back();
         std::replace(sub.begin(), sub.end(), 't', 'u');
-        out.push_back(std::regex_replace(a[i], std::regex("t1(?![0-9])"), sub));
+        // t1 itself, not t10, t11, ...
+        std::string tree = a[i];
+        for (size_t at = tree.find("t1"); at != std::string::npos; at = tree.find("t1", at + 2))
+            if (at + 2 >= tree.size() || !std::isdigit(static_cast<unsigned char>(tree[at + 2]))) {
+                tree.replace(at, 2, sub);
+                break;
+            }
+        out.push_back(tree);
     }
     return out;
 }
