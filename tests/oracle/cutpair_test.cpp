@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -131,14 +130,7 @@ std::vector<std::string> clusterPair(int outer, int inner, uint64_t seed) {
         std::string sub = b[i];
         sub.pop_back();
         std::replace(sub.begin(), sub.end(), 't', 'u');
-        // t1 itself, not t10, t11, ...
-        std::string tree = a[i];
-        for (size_t at = tree.find("t1"); at != std::string::npos; at = tree.find("t1", at + 2))
-            if (at + 2 >= tree.size() || !std::isdigit(static_cast<unsigned char>(tree[at + 2]))) {
-                tree.replace(at, 2, sub);
-                break;
-            }
-        out.push_back(tree);
+        out.push_back(randtree::graftAtT1(a[i], sub));
     }
     return out;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -253,7 +252,7 @@ randtree::Case clusterCase(int trees, int outer, int inner, uint64_t seed, bool 
         std::string sub = b.trees[i];
         sub.pop_back(); // its ';'
         std::replace(sub.begin(), sub.end(), 't', 'u');
-        c.trees.push_back(std::regex_replace(a.trees[i], std::regex("t1(?![0-9])"), sub));
+        c.trees.push_back(randtree::graftAtT1(a.trees[i], sub));
     }
     c.name = "cluster of " + std::to_string(inner) + " taxa in " + std::to_string(outer) + ", seed " +
              std::to_string(seed) + (mirrored ? ", mirrored" : "");

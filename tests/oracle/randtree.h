@@ -114,6 +114,14 @@ struct Tree {
 
 // Uniformly random rooted binary tree on t1..tN (N >= 1): leaves are added in
 // turn on a uniformly chosen edge, the edge above the root included.
+// tree (Newick) with its leaf t1 (not t10, t11, ...) replaced by sub: a
+// cluster grafted in place of one taxon.
+inline std::string graftAtT1(std::string tree, const std::string& sub) {
+    for (size_t at = tree.find("t1"); at != std::string::npos; at = tree.find("t1", at + 2))
+        if (at + 2 >= tree.size() || tree[at + 2] < '0' || tree[at + 2] > '9') return tree.replace(at, 2, sub);
+    return tree;
+}
+
 inline Tree randomTree(int taxa, std::mt19937_64& rng) {
     Tree t;
     t.root = t.add(1);
