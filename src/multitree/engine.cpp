@@ -189,6 +189,13 @@ int deepen(Context& c, Job job) {
     const int start = fewestTrees(c, acyclic, single ? &forest : nullptr) - 1;
     const Engine e = c.options.engine;
     if (!single || e == Engine::Search) return deepenFrom(c, job, start);
+    // The engines' forest is checked before the search starts, so that an
+    // abandoned search is never run again.
+    if (!smallestForest(c, forest, start + 1, acyclic) && acyclic) {
+        int m = 0;
+        if (!lpFewest(c, true, &m, &forest)) forest.clear();
+    }
+    if (!smallestForest(c, forest, start + 1, acyclic)) return deepenFrom(c, job, start);
     if (e == Engine::Auto) {
         const long long saved = c.deadline.budget();
         c.deadline.setBudget(kPrintSearchBudget);
@@ -201,11 +208,6 @@ int deepen(Context& c, Job job) {
             c.memo.clear();
         }
     }
-    if (!smallestForest(c, forest, start + 1, acyclic) && acyclic) {
-        int m = 0;
-        if (!lpFewest(c, true, &m, &forest)) forest.clear();
-    }
-    if (!smallestForest(c, forest, start + 1, acyclic)) return deepenFrom(c, job, start);
     if (acyclic) out::printf("size of an MAAF: %d\n", start);
     printForestBlock(c, forest, acyclic);
     return start + 1;

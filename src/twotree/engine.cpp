@@ -145,8 +145,9 @@ int lpHybridization(Context& c, const headPairType& pair, int* lower, LeafGroups
 // problem's one forest: each block by its root in the second input tree.
 // The record is checked against the forest it stands for: cutting the tree
 // above every root must give back each block's taxa, and the blocks must
-// hold every taxon. False, with nothing recorded, when they do not.
-bool recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
+// hold every taxon. False, with nothing recorded, when they do not; with
+// checkOnly, nothing is recorded either way.
+bool recordLpForest(Context& c, probType* probP, const LeafGroups& forest, bool checkOnly = false) {
     std::vector<nodeType*> roots;
     for (const std::vector<int>& g : forest) {
         nodeType* r = c.lca.lca_f(1, g[0], g[0]);
@@ -187,6 +188,7 @@ bool recordLpForest(Context& c, probType* probP, const LeafGroups& forest) {
     // some, takes the search's forest.
     for (int id = 1; id <= c.leaves; ++id)
         if (want[id] != got[id] || want[id] < 0) return false;
+    if (checkOnly) return true;
     recordRoots(probP, roots.data(), static_cast<int>(roots.size()), static_cast<int>(roots.size()) - 1);
     return true;
 }
@@ -359,31 +361,33 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
     // printed at that level, else (or at once under --engine lp) the LP
     // engine's forest, checked, is the one recorded.
     const value::PairForest* mafForest = haveForest ? &forest : nullptr;
-    if (lpForest.empty()) {
+    // Checked before the search starts, so that an abandoned search is
+    // never run again.
+    if (lpForest.empty() || !recordLpForest(c, probP, lpForest, true)) {
         searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
         return;
     }
-    if (c.options.engine == Engine::Lp && recordLpForest(c, probP, lpForest)) {
-        probP->hybNum = gBound;
-        return;
+    if (c.options.engine == Engine::Auto) {
+        const long long saved = c.deadline.budget();
+        c.deadline.setBudget(kPrintSearchBudget);
+        try {
+            searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
+            c.deadline.setBudget(saved);
+            return;
+        } catch (const BudgetSpent&) {
+            c.deadline.setBudget(saved);
+        }
+        // The abandoned search may have left the oracle of its own pair.
+        c.lca.release();
+        if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
+        // A forest it met before it was stopped is the one it prints.
+        if (probP->solHead != nullptr) {
+            probP->hybNum = gBound;
+            return;
+        }
     }
-    const long long saved = c.deadline.budget();
-    c.deadline.setBudget(c.options.engine == Engine::Auto ? kPrintSearchBudget : -1);
-    try {
-        searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
-        c.deadline.setBudget(saved);
-        return;
-    } catch (const BudgetSpent&) {
-        c.deadline.setBudget(saved);
-    }
-    // The abandoned search may have left the oracle of its own pair.
-    c.lca.release();
-    if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
-    if (recordLpForest(c, probP, lpForest)) {
-        probP->hybNum = gBound;
-        return;
-    }
-    searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
+    if (!recordLpForest(c, probP, lpForest)) internalStop("The LP engine's forest was recorded wrong.");
+    probP->hybNum = gBound;
 }
 
 // The summary lines and, for the forest jobs, every combination of the
