@@ -30,7 +30,7 @@
 #
 #   bench/far_pairs.sh
 #   CAP=5 SIZES=200 SEEDS=1 KINDS=pairs bench/far_pairs.sh
-#   OLD_BIN=/work/old/Vornix64-768c4db JOBS=4 bench/far_pairs.sh
+#   OLD_BIN=../old-build/Vornix64 JOBS=4 bench/far_pairs.sh
 #
 # KINDS (default "pairs sets"). Move counts are expressions in n (bash
 # arithmetic, n the number of taxa). BUILD_DIR picks the build directory

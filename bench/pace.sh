@@ -28,7 +28,7 @@
 #   bench/pace.sh
 #   CAP=10 INSTANCES="exact0*" bench/pace.sh
 #   JOBS=4 bench/pace.sh            4 runs at a time, same rows and order
-#   OLD_BIN=/work/old/Vornix64-768c4db JOBS=4 bench/pace.sh
+#   OLD_BIN=../old-build/Vornix64 JOBS=4 bench/pace.sh
 #   TINY=1 bench/pace.sh            also the tiny test set (no optima there)
 #   UPDATE=1 INSTANCES="exact95" bench/pace.sh
 #                                   run those again, keep the other rows of
@@ -41,7 +41,7 @@
 # the instance on standard input; unibremen-solver needs the mimalloc
 # runtime, Debian package libmimalloc2.0). BUILD_DIR picks the build
 # directory (default build-bench), VORNIX_BIN the binary, SHARED the shared
-# folder (default ../shared, or ../../shared from a worktree of /work/wt).
+# folder (default ../shared, or ../../shared from a worktree one level deeper).
 set -u
 
 here="$(cd "$(dirname "$0")" && pwd)"

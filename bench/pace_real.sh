@@ -33,7 +33,7 @@
 #   bench/pace_real.sh
 #   CAP=10 TAXA="50 100" TREES="3 5 8" bench/pace_real.sh
 #   JOBS=4 CAP=30 bench/pace_real.sh      4 runs at a time, same rows
-#   OLD_BIN=/work/old/Vornix64-768c4db JOBS=4 CAP=30 TAXA="80 100 150" bench/pace_real.sh
+#   OLD_BIN=../old-build/Vornix64 JOBS=4 CAP=30 TAXA="80 100 150" bench/pace_real.sh
 #
 # TAXA (default 10 20 30 40 50 60 80 100 150) and TREES (default 3 to 8) are
 # space-separated lists, IDS a glob of the file numbers (default every one).
