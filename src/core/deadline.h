@@ -81,6 +81,23 @@ private:
     Clock::time_point at_{};
 };
 
+// Runs work under a budget of ticks (negative: none), the deadline's own
+// budget restored after; false when the budget ran out first and the work
+// was abandoned. Another engine takes over then.
+template <class Work>
+bool withinBudget(Deadline& deadline, long long ticks, Work work) {
+    const long long saved = deadline.budget();
+    deadline.setBudget(ticks);
+    try {
+        work();
+    } catch (const BudgetSpent&) {
+        deadline.setBudget(saved);
+        return false;
+    }
+    deadline.setBudget(saved);
+    return true;
+}
+
 // The value of --time-limit: seconds above 0 (decimals allowed, at most 1e9,
 // so that the clock cannot overflow), the whole text taken; false otherwise.
 inline bool secondsFromText(const std::string& text, double* out) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/common.h"
+#include "core/deadline.h"
 #include "core/output.h"
 #include "lp/block.h"
 #include "lp/cycles.h"
@@ -89,15 +90,10 @@ int fewestTrees(Context& c, bool acyclic, LeafGroups* forest) {
     const Engine e = c.options.engine;
     if (e == Engine::Search) return search();
     if (e == Engine::Auto) {
-        const long long saved = c.deadline.budget();
-        c.deadline.setBudget(acyclic ? kAcyclicSearchBudget : kForestSearchBudget);
-        try {
-            const int m = search();
-            c.deadline.setBudget(saved);
-            return m;
-        } catch (const BudgetSpent&) {
-            c.deadline.setBudget(saved);
-        }
+        int found = 0;
+        if (withinBudget(c.deadline, acyclic ? kAcyclicSearchBudget : kForestSearchBudget,
+                         [&] { found = search(); }))
+            return found;
     }
     int m = 0;
     if (lpFewest(c, acyclic, &m, forest)) return m;
@@ -197,16 +193,9 @@ int deepen(Context& c, Job job) {
     }
     if (!smallestForest(c, forest, start + 1, acyclic)) return deepenFrom(c, job, start);
     if (e == Engine::Auto) {
-        const long long saved = c.deadline.budget();
-        c.deadline.setBudget(kPrintSearchBudget);
-        try {
-            const int b = deepenFrom(c, job, start);
-            c.deadline.setBudget(saved);
-            return b;
-        } catch (const BudgetSpent&) {
-            c.deadline.setBudget(saved);
-            c.memo.clear();
-        }
+        int b = 0;
+        if (withinBudget(c.deadline, kPrintSearchBudget, [&] { b = deepenFrom(c, job, start); })) return b;
+        c.memo.clear();
     }
     if (acyclic) out::printf("size of an MAAF: %d\n", start);
     printForestBlock(c, forest, acyclic);

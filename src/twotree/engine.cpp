@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/common.h"
+#include "core/deadline.h"
 #include "core/leafgroups.h"
 #include "core/output.h"
 #include "lp/block.h"
@@ -112,15 +113,10 @@ PairAnswer pairNumber(Context& c, headPairType* hpp, value::PairForest* forest =
     PairAnswer a;
     const Engine e = c.options.engine;
     if (e != Engine::Lp) {
-        const long long saved = c.deadline.budget();
-        c.deadline.setBudget(e == Engine::Search ? -1 : kPairSearchBudget);
-        try {
+        const bool done = withinBudget(c.deadline, e == Engine::Search ? -1 : kPairSearchBudget, [&] {
             a.value = value::pairValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, forest);
-            c.deadline.setBudget(saved);
-            if (a.value >= 0 || e == Engine::Search) return a;
-        } catch (const BudgetSpent&) {
-            c.deadline.setBudget(saved);
-        }
+        });
+        if (done && (a.value >= 0 || e == Engine::Search)) return a;
     }
     if (lpPair(c, *hpp, false, a)) return a;
     a.value = value::pairValue(hpp, kNoCap, nullptr, &c.deadline, &c.provenCurrent, {}, forest);
@@ -368,15 +364,9 @@ void solveProblem(Context& c, Job job, probType* probP, int gBound, int* intArra
         return;
     }
     if (c.options.engine == Engine::Auto) {
-        const long long saved = c.deadline.budget();
-        c.deadline.setBudget(kPrintSearchBudget);
-        try {
-            searchLevels(c, job, probP, first, gBound, intArray, report, mafForest);
-            c.deadline.setBudget(saved);
+        if (withinBudget(c.deadline, kPrintSearchBudget,
+                         [&] { searchLevels(c, job, probP, first, gBound, intArray, report, mafForest); }))
             return;
-        } catch (const BudgetSpent&) {
-            c.deadline.setBudget(saved);
-        }
         // The abandoned search may have left the oracle of its own pair.
         c.lca.release();
         if (!c.lca.build({c.hq.head[0], c.hq.head[1]}, c.total)) outOfMemory("Out of memory. 11");
